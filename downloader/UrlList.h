@@ -11,6 +11,8 @@
 
 #include "UrlListFile.h"
 
+class QUrl;
+
 namespace vel {
 
 // Sets SaveFolder, PassCountMax and SaveOnError from the list path: ".eodurls" at position 2
@@ -37,6 +39,8 @@ UrlCredentials SplitCredentials(const std::string& urlPart);
 
 // True when the address is an http or https URL with a host; nothing else is fetched.
 bool IsFetchableUrl(const std::string& url);
+// The same for an address parsed in the tolerant mode.
+bool IsFetchableUrl(const QUrl& url);
 
 // The text with every password made "***": the inside of each "Password(...):" part and the
 // password of a "scheme://user:password@host" address. The user name stays.
