@@ -42,6 +42,12 @@ bool IsFetchableUrl(const std::string& url);
 // The same for an address parsed in the tolerant mode.
 bool IsFetchableUrl(const QUrl& url);
 
+// The origin of an address: scheme, host and port (the scheme's own when none is given), in small
+// letters, as "http://127.0.0.1:8080"; credentials, path and query are no part of it. Two
+// addresses of one origin reach one server: the credentials of a list line go to no other, and
+// an outage is that server's state.
+std::string OriginOf(const QUrl& url);
+
 // The text with every password made "***": the inside of each "Password(...):" part and the
 // password of a "scheme://user:password@host" address. The user name stays.
 std::string MaskPasswords(const std::string& text);
