@@ -48,6 +48,8 @@ void ShowWindows() {
 
 }  // namespace
 
+VEL_HOLD_END_SIGNALS_AT_LOAD();
+
 int main(int argc, char** argv) {
     // Until RouteEndSignals, a signal waits for the end command instead of ending the program
     // unlogged; the display probe ends at once on it.

@@ -1,69 +1,95 @@
-// What a server's outage, or a server or save folder that is down, costs a daily download: the
-// program Tarquel runs unattended beside the benchmark (its parameters file, its log, its result
-// file, as a Vellicor run starts it), against nginx on loopback that serves pages of 2 KB at 30
-// requests a second (tools/ensure-deps.sh installs it):
-//   tarquel_outage_<n>s_lost, _seconds  2000 pages; nginx is stopped once 300 files have arrived
-//                                       and started again on its port n s later (n = 3, 10, 18,
-//                                       40, 55): the files lost (aim: 0) and the run's seconds;
-//   tarquel_503_window_errors, _lost    2000 pages; nginx answers 503 for 3 s once 300 have
-//                                       arrived: the error pages saved and the files lost (aim: 0);
-//   tarquel_refused_<n>_seconds         n = 200, 2000 URLs of a port that refuses (aim: under 90);
-//   tarquel_silent_200_seconds          200 URLs of a server that takes connections and never
-//                                       answers (aim: under 300);
-//   tarquel_interleaved_seconds, _lost  100 URLs, every second one of a port that refuses: the
-//                                       run's seconds (aim: under 90) and the live files lost;
-//   tarquel_full_folder_seconds         2000 pages into a save folder of 2 MiB (a tmpfs, so only
-//                                       as root; skipped otherwise): the seconds (aim: under 90).
-// Each run's log counts go to stderr.
+// What servers that fail, flap, shed load or stall, and a save folder that is full, cost a daily
+// download: the program Tarquel runs unattended beside the benchmark (TarquelRun) against nginx on
+// loopback (tools/ensure-deps.sh installs it) or the benchmark's own server (BenchServer), both
+// serving pages of 2 KB at 30 requests a second, the requests beyond waiting, unless said
+// otherwise. Every case prints its figures as <case>_<figure>: _lost the good files not saved,
+// _errors the files that hold something else than the page (an error page), _seconds the run's
+// seconds, _capped 1 when the run was killed at its cap (a generous bound, so that a case always
+// ends). The aims are in brackets; a figure never fails the benchmark. Each run's log counts go
+// to stderr. The cases, grouped by the start of their names:
+//   tarquel_outage_<n>s           2000 pages; nginx is stopped once 300 files have arrived and
+//                                 started again on its port n s later, n = 5, 30, 60, 90 (0 lost);
+//   tarquel_outage_2x30s, _3x45s  the same with outages that begin once 300, 800 (and 1300) files
+//                                 have arrived (0 lost);
+//   tarquel_flapping_4down_4up    1000 pages; nginx is up for 4 s from the first file, down 4 s,
+//                                 and so on (0 lost);
+//   tarquel_flapping_10down_2up   300 pages; up 2 s, down 10 s, and so on (0 lost);
+//   tarquel_bad_urls_head         5 URLs that nginx always answers with 503, then 100 good ones;
+//   tarquel_bad_urls_every_20th   400 URLs, every 20th always 503: the good files lost (0), the
+//                                 seconds (under 90), _given_up the bad URLs that the log gives
+//                                 up after their attempts (all), _bad_requests_min and _max the
+//                                 requests that nginx got for one bad URL;
+//   tarquel_stall_late_start      60 URLs of a server that refuses for 5 s and then comes up,
+//                                 its first 5 URLs sending their head and then no byte for ever
+//                                 (0 of the 55 good ones lost);
+//   tarquel_stall_10_of_300       300 URLs, every 30th from the 15th sends its head and then no
+//                                 byte (0 of the 290 good ones lost, _last_good the second of
+//                                 the last good file under 60, the run under 300 s);
+//   tarquel_rate_limit_5rps       300 pages from nginx limited to 5 requests a second without a
+//                                 burst, answering 429 beyond (0 lost, 0 errors, under 80 s),
+//                                 _refusals the 429 answers;
+//   tarquel_retry_after_2s        600 pages; once 300 have arrived nginx answers 503 with
+//                                 "Retry-After: 2" for 10 s (0 lost); _min_gap the least seconds
+//                                 between such an answer and the next request that nginx got
+//                                 (2 or more), _early the requests within 2 s of one (0);
+//   tarquel_refused_<n>, tarquel_refused_unresolvable_<n>, tarquel_refused_always_503_<n>
+//                                 n = 200, 2000 URLs of a port that refuses, of a name that does
+//                                 not resolve, of nginx answering 503 to all (under 150 s);
+//   tarquel_silent_200            200 URLs of a server that takes connections and never answers
+//                                 (under 300 s);
+//   tarquel_one_url_down_20s      a list of one URL, whose port refuses for 20 s and then serves
+//                                 (0 lost);
+//   tarquel_full_folder           2000 pages into a save folder of 2 MiB that stays full (under
+//                                 150 s);
+//   tarquel_full_folder_freed     the same folder made larger 40 s after it became full (0 lost);
+//   tarquel_503_window            2000 pages; nginx answers 503 for 3 s once 300 have arrived
+//                                 (0 errors, 0 lost);
+//   tarquel_interleaved           100 URLs, every second one of a port that refuses (the 50 live
+//                                 ones lost 0, under 90 s).
+// The full folder's cases mount a tmpfs, so only as root; they are skipped otherwise.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <csignal>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "Bench.h"
 #include "BenchFiles.h"
+#include "BenchServer.h"
+#include "TarquelRun.h"
 #include "TestNginx.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vel::bench::Among;
+using vel::bench::Arrived;
+using vel::bench::BenchServer;
+using vel::bench::Fail;
+using vel::bench::OutagePage;
+using vel::bench::ReadText;
+using vel::bench::RunEnd;
+using vel::bench::TarquelRun;
+using vel::bench::WriteText;
 using vel::testing::TestNginx;
 
-constexpr std::size_t kPageSize = 2048;
+constexpr double kPace = 30;  // the servers' requests a second
 constexpr int kArrivedBeforeOutage = 300;
-
-using vel::bench::Fail;
-using vel::bench::ReadText;
-using vel::bench::WriteText;
-
-std::string Page() {
-    std::string page;
-    for (int line = 0; page.size() < kPageSize; ++line)
-        page += "Line " + std::to_string(line) + " of the daily page\r\n";
-    page.resize(kPageSize);
-    return page;
-}
-
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
 
 // A loopback socket bound to a free port; listening (a server that takes connections and never
 // answers: the system completes them, nobody reads) or not (the port then refuses).
@@ -71,7 +97,9 @@ class Socket {
 public:
     explicit Socket(bool listening) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
@@ -80,6 +108,8 @@ public:
         port_ = ntohs(address.sin_port);
     }
     ~Socket() { ::close(fd_); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
     std::string Url(int n) const {
         return "http://127.0.0.1:" + std::to_string(port_) + "/f/" + std::to_string(n) + ".html";
     }
@@ -89,130 +119,68 @@ private:
     int port_ = 0;
 };
 
-// nginx serving the page for every path under /f/, paced at 30 requests a second (the requests
-// beyond wait in nginx), and answering 503 while the file "busy" of its folder exists.
+// nginx (the tests' launcher, a child of the benchmark) serving the page as its location lines
+// say. Its folder's file "flag", which the benchmark makes and removes, lets a location change
+// its answer meanwhile (`if (-f <Flag()>)`).
 class Nginx {
 public:
-    explicit Nginx(const fs::path& folder) : busy_(folder / "busy") {
+    // `locations` go into the server block, `http` into the http block. With `accessLog` each
+    // request is logged in the launcher's format (AccessLog) unless `locations` name a log of
+    // their own; without it nothing is logged.
+    Nginx(const fs::path& folder, const std::string& locations, const std::string& http,
+          bool accessLog = false)
+        : folder_(folder) {
         if (TestNginx::Program().empty())
             Fail("nginx is not installed (tools/ensure-deps.sh installs it)");
         fs::create_directories(folder / "www");
-        WriteText(folder / "www" / "page.html", Page());
+        WriteText(folder / "www" / "page.html", OutagePage());
         if (!nginx_.Start((folder / "server").string(), (folder / "www").string(),
-                          "access_log off;\n    location /f/ {\n      if (-f " + busy_.string() +
-                              ") { return 503; }\n      limit_req zone=pace burst=10000;\n"
-                              "      try_files /page.html =404;\n    }",
-                          "limit_req_zone $binary_remote_addr zone=pace:1m rate=30r/s;"))
+                          (accessLog ? "" : "access_log off;\n    ") + locations, http))
             Fail(nginx_.Error());
     }
-    std::string Url(int n) const { return nginx_.HttpUrl("/f/" + std::to_string(n) + ".html"); }
+    static fs::path Flag(const fs::path& folder) { return folder / "flag"; }
+    std::string Url(const std::string& path) const { return nginx_.HttpUrl(path); }
+    std::string Url(int n) const { return Url("/f/" + std::to_string(n) + ".html"); }
     void Stop() { nginx_.Stop(); }
+    // Starts nginx again on its port; a port that another program holds for a moment is tried
+    // again for a few seconds.
     void Restart() {
-        if (!nginx_.Restart()) Fail(nginx_.Error());
+        for (int tries = 0; !nginx_.Restart(); ++tries) {
+            if (tries == 20) Fail(nginx_.Error());
+            ::usleep(200000);
+        }
     }
-    void SetBusy(bool busy) {
+    void SetFlag(bool on) {
         std::error_code ec;
-        if (busy)
-            WriteText(busy_, "");
+        if (on)
+            WriteText(Flag(folder_), "");
         else
-            fs::remove(busy_, ec);
+            fs::remove(Flag(folder_), ec);
     }
-
-private:
-    fs::path busy_;
-    TestNginx nginx_;
-};
-
-// The files 1..count of a run's list that its save folder holds.
-struct Saved {
-    int whole = 0;   // holding the page
-    int others = 0;  // holding something else (an error page)
-};
-
-Saved Count(const fs::path& folder, int count) {
-    static const std::string page = Page();
-    Saved saved;
-    for (int i = 1; i <= count; ++i) {
-        const fs::path file = folder / (std::to_string(i) + ".html");
-        std::error_code ec;
-        if (!fs::exists(file, ec)) continue;
-        (ReadText(file) == page ? saved.whole : saved.others) += 1;
-    }
-    return saved;
-}
-
-// The files of the save folder so far (the list's note and temporaries not counted).
-int Arrived(const fs::path& folder) {
-    int n = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        n += it->path().extension() == ".html" && it->path().filename().string()[0] != '.';
-    return n;
-}
-
-// One unattended Tarquel run over a list, in a folder of its own with its copy of the program.
-class TarquelRun {
-public:
-    TarquelRun(const fs::path& folder, const fs::path& program, const std::string& name)
-        : folder_(folder / name) {
-        fs::remove_all(folder_);
-        fs::create_directories(folder_ / "saved");
-        fs::copy_file(program, folder_ / "Tarquel");
-    }
-    fs::path SaveFolder() const { return folder_ / "saved"; }
-    // Runs the list of the URLs, calling `watch` every 50 ms meanwhile; the run's seconds.
-    double Run(int count, const std::function<std::string(int)>& url,
-               const std::function<void(double seconds)>& watch = nullptr) {
-        count_ = count;
-        std::string list;
-        for (int i = 1; i <= count; ++i)
-            list += "SaveTo(" + std::to_string(i) + ".html):" + url(i) + "\r\n";
-        WriteText(folder_ / "Daily.eodurls", list);
-        WriteText(folder_ / "Daily.dwnparams", (folder_ / "Daily.eodurls").string() + "\r\n" +
-                                                   SaveFolder().string() + "/\r\n" +
-                                                   (folder_ / "Daily.dwnresult").string() + "\r\n");
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
-                                 "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-            env.remove(QString::fromLatin1(name));
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        QElapsedTimer clock;
-        clock.start();
-        process.start(QString::fromStdString((folder_ / "Tarquel").string()),
-                      {QString::fromStdString((folder_ / "Daily.dwnparams").string())});
-        if (!process.waitForStarted(10000)) Fail("Tarquel did not start");
-        while (!process.waitForFinished(50))
-            if (watch) watch(static_cast<double>(clock.elapsed()) / 1000.0);
-        const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            Fail("Tarquel ended with status " + std::to_string(process.exitCode()));
-        return seconds;
-    }
-    Saved Files() const { return Count(SaveFolder(), count_); }
-    // The log's lines that hold the text.
-    int LogLines(const std::string& text) const {
-        std::ifstream in(folder_ / "Tarquel.log");
-        int n = 0;
-        for (std::string line; std::getline(in, line);) n += line.find(text) != std::string::npos;
-        return n;
-    }
-    void Describe(const char* name, double seconds) const {
-        const Saved s = Files();
-        std::fprintf(stderr,
-                     "%s: %.1f s, %d of %d files whole, %d others; log: %d failed attempts, %d "
-                     "outages, %d ended, %d budgets spent, %d given up\n",
-                     name, seconds, s.whole, count_, s.others, LogLines("Failed attempt"),
-                     LogLines(" >> Outage of ") - LogLines(" ended: ") - LogLines(" budget of "),
-                     LogLines(" ended: "), LogLines(" budget of "), LogLines("Given up"));
+    std::string AccessLog() const { return nginx_.AccessLog(); }
+    // A file of nginx's folder (a log of its own format).
+    std::string ServerFile(const std::string& name) const {
+        return ReadText(folder_ / "server" / name);
     }
 
 private:
     fs::path folder_;
-    int count_ = 0;
+    TestNginx nginx_;
+};
+
+// The pace of nginx's pages: 30 requests a second, the requests beyond waiting in nginx.
+const char* const kPaceZone = "limit_req_zone $binary_remote_addr zone=pace:1m rate=30r/s;";
+
+// The location of the paced pages under /f/, the lines `first` ahead of the pace.
+std::string PacedPages(const std::string& first = "") {
+    return "location /f/ {\n      " + first +
+           "\n      limit_req zone=pace burst=10000;\n      try_files /page.html =404;\n    }";
+}
+
+// nginx serving the paced pages and nothing else.
+class PacedNginx : public Nginx {
+public:
+    explicit PacedNginx(const fs::path& folder) : Nginx(folder, PacedPages(), kPaceZone) {}
 };
 
 struct Setting {
@@ -245,132 +213,524 @@ void Guarded(const std::function<void(Setting&)>& body) {
     }
 }
 
-void Outage(int outageSeconds) {
+// The names of a case's figures.
+std::vector<std::string> Figures(const std::vector<std::string>& cases,
+                                 const std::vector<std::string>& kinds) {
+    std::vector<std::string> names;
+    for (const std::string& c : cases)
+        for (const std::string& kind : kinds) names.push_back(c + "_" + kind);
+    return names;
+}
+
+// The value with one decimal.
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void Report(const std::string& name, double value, const char* unit) {
+    vel::bench::report(name.c_str(), value, unit);
+}
+
+// The run's _seconds and _capped.
+void ReportEnd(const std::string& name, const RunEnd& end) {
+    Report(name + "_seconds", end.seconds, "s");
+    Report(name + "_capped", end.capped ? 1 : 0, "runs");
+}
+
+// The run's _lost (of the `good` URLs that `isGood` names, every one when nullptr) and _errors
+// (of every URL).
+void ReportFiles(const std::string& name, const TarquelRun& run, int good,
+                 const Among& isGood = nullptr) {
+    Report(name + "_lost", good - run.Files(isGood).whole, "files");
+    Report(name + "_errors", run.Files().others, "files");
+}
+
+const std::vector<std::string> kFileFigures = {"lost", "errors", "seconds", "capped"};
+const std::vector<std::string> kTimeFigures = {"seconds", "capped"};
+
+// 2000 paced pages; nginx is stopped once after[i] files have arrived, for `seconds`, each
+// outage after the end of the one before.
+void Outages(const std::string& name, const std::vector<int>& after, int seconds) {
     Guarded([&](Setting& s) {
-        Nginx nginx(s.folder / "nginx");
+        constexpr int kPages = 2000;
+        PacedNginx nginx(s.folder / "nginx");
         TarquelRun run(s.folder, s.program, "run");
-        double stoppedAt = -1;
-        const double seconds = run.Run(
-            2000, [&](int i) { return nginx.Url(i); },
+        std::size_t made = 0;
+        double downSince = -1;
+        const double cap = kPages / kPace + static_cast<double>(after.size()) * seconds + 240;
+        const RunEnd end = run.Run(
+            kPages, [&](int i) { return nginx.Url(i); }, cap,
             [&](double now) {
-                if (stoppedAt < 0 && Arrived(run.SaveFolder()) >= kArrivedBeforeOutage) {
+                if (downSince < 0 && made < after.size() &&
+                    Arrived(run.SaveFolder()) >= after[made]) {
                     nginx.Stop();
-                    stoppedAt = now;
-                } else if (stoppedAt >= 0 && now - stoppedAt >= outageSeconds) {
+                    downSince = now;
+                } else if (downSince >= 0 && now - downSince >= seconds) {
                     nginx.Restart();
-                    stoppedAt = 1e9;
+                    downSince = -1;
+                    ++made;
                 }
             });
-        const std::string name = "tarquel_outage_" + std::to_string(outageSeconds) + "s";
-        run.Describe(name.c_str(), seconds);
-        vel::bench::report((name + "_lost").c_str(), 2000 - run.Files().whole, "files");
-        vel::bench::report((name + "_seconds").c_str(), seconds, "s");
+        run.Describe(name, end,
+                     std::to_string(made + (downSince >= 0)) + " of " +
+                         std::to_string(after.size()) + " outages begun");
+        ReportFiles(name, run, kPages);
+        ReportEnd(name, end);
     });
 }
 
-void BusyWindow() {
+// Paced pages; nginx is up for `up` s from the first file that arrives, then down for `down` s,
+// and so on to the run's end.
+void Flapping(const std::string& name, int pages, double down, double up) {
     Guarded([&](Setting& s) {
-        Nginx nginx(s.folder / "nginx");
+        PacedNginx nginx(s.folder / "nginx");
         TarquelRun run(s.folder, s.program, "run");
-        double busySince = -1;
-        const double seconds = run.Run(
-            2000, [&](int i) { return nginx.Url(i); },
+        double start = -1;
+        bool isDown = false;
+        int outages = 0;
+        const RunEnd end = run.Run(
+            pages, [&](int i) { return nginx.Url(i); }, 600,
             [&](double now) {
-                if (busySince < 0 && Arrived(run.SaveFolder()) >= kArrivedBeforeOutage) {
-                    nginx.SetBusy(true);
-                    busySince = now;
-                } else if (busySince >= 0 && now - busySince >= 3) {
-                    nginx.SetBusy(false);
-                    busySince = 1e9;
+                if (start < 0) {
+                    if (Arrived(run.SaveFolder()) > 0) start = now;
+                    return;
                 }
+                const bool shouldBeDown = std::fmod(now - start, up + down) >= up;
+                if (shouldBeDown && !isDown) {
+                    nginx.Stop();
+                    ++outages;
+                } else if (!shouldBeDown && isDown) {
+                    nginx.Restart();
+                }
+                isDown = shouldBeDown;
             });
-        run.Describe("tarquel_503_window", seconds);
-        vel::bench::report("tarquel_503_window_errors", run.Files().others, "files");
-        vel::bench::report("tarquel_503_window_lost", 2000 - run.Files().whole, "files");
+        run.Describe(name, end, std::to_string(outages) + " outages");
+        ReportFiles(name, run, pages);
+        ReportEnd(name, end);
     });
 }
 
-void Refused(int count) {
+// The requests of each URI in the access log of the launcher's format
+// ("<protocol> <uri> <status> <bytes>").
+std::map<std::string, int> RequestsByUri(const std::string& log) {
+    std::map<std::string, int> requests;
+    std::istringstream in(log);
+    for (std::string protocol, uri, rest; in >> protocol >> uri && std::getline(in, rest);)
+        ++requests[uri];
+    return requests;
+}
+
+// `count` URLs, those that `isBad` names under /bad/, which nginx always answers with 503 at once,
+// the others paced pages under /f/.
+void BadUrls(const std::string& name, int count, const Among& isBad) {
     Guarded([&](Setting& s) {
-        const Socket refusing(false);
+        Nginx nginx(s.folder / "nginx",
+                    PacedPages() + "\n    location /bad/ {\n      return 503;\n    }", kPaceZone,
+                    true);
         TarquelRun run(s.folder, s.program, "run");
-        const double seconds = run.Run(count, [&](int i) { return refusing.Url(i); });
-        const std::string name = "tarquel_refused_" + std::to_string(count);
-        run.Describe(name.c_str(), seconds);
-        vel::bench::report((name + "_seconds").c_str(), seconds, "s");
+        const auto badPath = [](int i) { return "/bad/" + std::to_string(i) + ".html"; };
+        const RunEnd end = run.Run(
+            count, [&](int i) { return isBad(i) ? nginx.Url(badPath(i)) : nginx.Url(i); }, 400);
+        const std::map<std::string, int> requests = RequestsByUri(nginx.AccessLog());
+        int bad = 0, givenUp = 0, fewest = std::numeric_limits<int>::max(), most = 0;
+        for (int i = 1; i <= count; ++i) {
+            if (!isBad(i)) continue;
+            ++bad;
+            givenUp += run.LogLines("Given up after attempt", badPath(i)) > 0;
+            const auto it = requests.find(badPath(i));
+            const int n = it == requests.end() ? 0 : it->second;
+            fewest = std::min(fewest, n);
+            most = std::max(most, n);
+        }
+        run.Describe(name, end, std::to_string(bad) + " bad URLs");
+        ReportFiles(name, run, count - bad, [&](int i) { return !isBad(i); });
+        ReportEnd(name, end);
+        Report(name + "_given_up", givenUp, "urls");
+        Report(name + "_bad_requests_min", bad > 0 ? fewest : 0, "requests");
+        Report(name + "_bad_requests_max", most, "requests");
+    });
+}
+
+const std::vector<std::string> kBadUrlFigures = {
+    "lost", "errors", "seconds", "capped", "given_up", "bad_requests_min", "bad_requests_max"};
+
+// 60 URLs of the benchmark's server, which refuses for 5 s and then comes up; its first 5 URLs
+// send their head and then no byte.
+void StallLateStart() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_stall_late_start";
+        constexpr int kCount = 60, kStalled = 5;
+        constexpr double kUpAfter = 5;
+        BenchServer server(OutagePage(), kPace, [](int n) {
+            return n <= kStalled ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+        });
+        TarquelRun run(s.folder, s.program, "run");
+        const RunEnd end = run.Run(
+            kCount, [&](int i) { return server.Url(i); }, 600,
+            [&](double now) {
+                if (now >= kUpAfter) server.Listen();
+            });
+        int stalledRequests = 0;
+        for (int i = 1; i <= kStalled; ++i) stalledRequests += server.RequestsFor(i);
+        run.Describe(name, end, std::to_string(stalledRequests) + " requests to the stalling URLs");
+        ReportFiles(name, run, kCount - kStalled, [](int i) { return i > kStalled; });
+        ReportEnd(name, end);
+    });
+}
+
+// 300 URLs of the benchmark's server, every 30th from the 15th sending its head and then no byte.
+void StalledAmong300() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_stall_10_of_300";
+        constexpr int kCount = 300;
+        const auto stalls = [](int n) { return n % 30 == 15; };
+        BenchServer server(OutagePage(), kPace, [&](int n) {
+            return stalls(n) ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+        });
+        server.Listen();
+        TarquelRun run(s.folder, s.program, "run");
+        const RunEnd end = run.Run(
+            kCount, [&](int i) { return server.Url(i); }, 900);
+        int stalledRequests = 0;
+        for (int i = 1; i <= kCount; ++i) stalledRequests += stalls(i) ? server.RequestsFor(i) : 0;
+        const auto good = [&](int i) { return !stalls(i); };
+        run.Describe(name, end, std::to_string(stalledRequests) + " requests to the stalling URLs");
+        ReportFiles(name, run, kCount - 10, good);
+        Report(name + "_last_good", run.LastSaved(good), "s");
+        ReportEnd(name, end);
+    });
+}
+
+// 300 URLs of nginx limited to 5 requests a second without a burst, answering 429 beyond.
+void RateLimit() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_rate_limit_5rps";
+        constexpr int kCount = 300;
+        Nginx nginx(s.folder / "nginx",
+                    "location /f/ {\n      limit_req zone=strict;\n      limit_req_status 429;\n"
+                    "      try_files /page.html =404;\n    }",
+                    "limit_req_zone $binary_remote_addr zone=strict:1m rate=5r/s;", true);
+        TarquelRun run(s.folder, s.program, "run");
+        const RunEnd end = run.Run(
+            kCount, [&](int i) { return nginx.Url(i); }, 600);
+        int refusals = 0, requests = 0;
+        std::istringstream log(nginx.AccessLog());
+        for (std::string protocol, uri, status, rest;
+             log >> protocol >> uri >> status && std::getline(log, rest);) {
+            ++requests;
+            refusals += status == "429";
+        }
+        run.Describe(name, end,
+                     std::to_string(refusals) + " of " + std::to_string(requests) +
+                         " requests answered 429");
+        ReportFiles(name, run, kCount);
+        ReportEnd(name, end);
+        Report(name + "_refusals", refusals, "requests");
+    });
+}
+
+// 600 paced pages; once 300 have arrived, nginx answers 503 with "Retry-After: 2" for 10 s. Its
+// log of its own gives each request's arrival (the time of its log line less its time in nginx)
+// and each answer's time.
+void RetryAfter() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_retry_after_2s";
+        constexpr int kCount = 600;
+        constexpr double kRetryAfter = 2, kWindow = 10;
+        const fs::path folder = s.folder / "nginx";
+        Nginx nginx(folder,
+                    "access_log times.log times;\n    " +
+                        PacedPages("if (-f " + Nginx::Flag(folder).string() +
+                                   ") {\n        add_header Retry-After 2 always;\n"
+                                   "        return 503;\n      }"),
+                    std::string(kPaceZone) + "\n  log_format times '$msec $request_time $status';",
+                    true);
+        TarquelRun run(s.folder, s.program, "run");
+        double since = -1;
+        const RunEnd end = run.Run(
+            kCount, [&](int i) { return nginx.Url(i); }, 400,
+            [&](double now) {
+                if (since < 0 && Arrived(run.SaveFolder()) >= kArrivedBeforeOutage) {
+                    nginx.SetFlag(true);
+                    since = now;
+                } else if (since >= 0 && now - since >= kWindow) {
+                    nginx.SetFlag(false);
+                    since = 1e9;
+                }
+            });
+        std::vector<double> arrivals, busy;  // seconds of the requests, of the 503 answers
+        std::istringstream log(nginx.ServerFile("times.log"));
+        for (double at = 0, took = 0; log >> at >> took;) {
+            int status = 0;
+            log >> status;
+            arrivals.push_back(at - took);
+            if (status == 503) busy.push_back(at);
+        }
+        std::sort(arrivals.begin(), arrivals.end());
+        std::sort(busy.begin(), busy.end());
+        // The least time from a 503 answer to the next request, and the requests that came
+        // within the Retry-After of the last 503 answer before them.
+        double gap = -1;
+        int early = 0;
+        for (const double t : busy) {
+            const auto next = std::upper_bound(arrivals.begin(), arrivals.end(), t);
+            if (next != arrivals.end() && (gap < 0 || *next - t < gap)) gap = *next - t;
+        }
+        for (const double a : arrivals) {
+            const auto after = std::lower_bound(busy.begin(), busy.end(), a);
+            if (after != busy.begin() && a - *std::prev(after) < kRetryAfter) ++early;
+        }
+        run.Describe(name, end,
+                     std::to_string(busy.size()) + " answers 503 of " +
+                         std::to_string(arrivals.size()) + " requests");
+        ReportFiles(name, run, kCount);
+        ReportEnd(name, end);
+        Report(name + "_min_gap", gap, "s");
+        Report(name + "_early", early, "requests");
+    });
+}
+
+// 200 and 2000 URLs of a host that never serves, `url(i)` as the host has them: the runs'
+// seconds.
+void NeverServes(Setting& s, const std::string& name, const std::function<std::string(int)>& url) {
+    for (const int count : {200, 2000}) {
+        const std::string figure = name + "_" + std::to_string(count);
+        TarquelRun run(s.folder, s.program, "run" + std::to_string(count));
+        const RunEnd end = run.Run(count, url, 450);
+        run.Describe(figure, end);
+        ReportEnd(figure, end);
+    }
+}
+
+void Refused() {
+    Guarded([](Setting& s) {
+        const Socket refusing(false);
+        NeverServes(s, "tarquel_refused", [&](int i) { return refusing.Url(i); });
+    });
+}
+
+void Unresolvable() {
+    Guarded([](Setting& s) {
+        NeverServes(s, "tarquel_refused_unresolvable", [](int i) {
+            return "http://tarquel-bench.invalid/f/" + std::to_string(i) + ".html";
+        });
+    });
+}
+
+void AlwaysBusy() {
+    Guarded([](Setting& s) {
+        Nginx nginx(s.folder / "nginx", "location /f/ {\n      return 503;\n    }", "");
+        NeverServes(s, "tarquel_refused_always_503", [&](int i) { return nginx.Url(i); });
     });
 }
 
 void Silent() {
     Guarded([&](Setting& s) {
+        const std::string name = "tarquel_silent_200";
         const Socket silent(true);
         TarquelRun run(s.folder, s.program, "run");
-        const double seconds = run.Run(200, [&](int i) { return silent.Url(i); });
-        run.Describe("tarquel_silent_200", seconds);
-        vel::bench::report("tarquel_silent_200_seconds", seconds, "s");
+        const RunEnd end = run.Run(
+            200, [&](int i) { return silent.Url(i); }, 900);
+        run.Describe(name, end);
+        ReportEnd(name, end);
+    });
+}
+
+// A list of one URL, whose port refuses for 20 s and then serves.
+void OneUrl() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_one_url_down_20s";
+        BenchServer server(OutagePage(), 0, [](int) { return BenchServer::Answer::Page; });
+        TarquelRun run(s.folder, s.program, "run");
+        const RunEnd end = run.Run(
+            1, [&](int i) { return server.Url(i); }, 300,
+            [&](double now) {
+                if (now >= 20) server.Listen();
+            });
+        run.Describe(name, end, std::to_string(server.RequestsFor(1)) + " requests served");
+        ReportFiles(name, run, 1);
+        ReportEnd(name, end);
+    });
+}
+
+// A tmpfs of 2 MiB over a folder for the time of a case, taken away (lazily, should something
+// still hold it) at its end. Mounted() is false when it could not be (the benchmark is not root).
+class SmallTmpfs {
+public:
+    explicit SmallTmpfs(const fs::path& folder) : folder_(folder) {
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=2m") == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool Mounted() const { return mounted_; }
+    // No room is left for another page.
+    bool Full() const {
+        struct statvfs v {};
+        return ::statvfs(folder_.c_str(), &v) == 0 && v.f_bavail * v.f_frsize < 2048;
+    }
+    // The folder gets room for every page of the list.
+    void Grow() {
+        if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") != 0)
+            Fail("the tmpfs cannot be made larger");
+    }
+
+private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+// 2000 paced pages into a save folder of 2 MiB; with `freeAfter` >= 0 the folder is made large
+// enough that many seconds after it first became full.
+void FullFolder(const std::string& name, double freeAfter) {
+    Guarded([&](Setting& s) {
+        constexpr int kPages = 2000;
+        PacedNginx nginx(s.folder / "nginx");
+        TarquelRun run(s.folder, s.program, "run");
+        SmallTmpfs tmpfs(run.SaveFolder());
+        if (!tmpfs.Mounted()) {
+            std::fprintf(stderr, "%s: a tmpfs of 2 MiB cannot be mounted (root only): skipped\n",
+                         name.c_str());
+            return;
+        }
+        const bool frees = freeAfter >= 0;
+        double fullSince = -1, freedAt = -1;
+        const RunEnd end = run.Run(
+            kPages, [&](int i) { return nginx.Url(i); }, frees ? 600 : 450,
+            [&](double now) {
+                if (fullSince < 0 && tmpfs.Full()) {
+                    fullSince = now;
+                } else if (frees && freedAt < 0 && fullSince >= 0 && now - fullSince >= freeAfter) {
+                    tmpfs.Grow();
+                    freedAt = now;
+                }
+            });
+        std::string note = fullSince < 0 ? "never full" : "full at " + Fixed(fullSince) + " s";
+        if (freedAt >= 0) note += ", made larger at " + Fixed(freedAt) + " s";
+        run.Describe(name, end, note);
+        if (frees) ReportFiles(name, run, kPages);
+        ReportEnd(name, end);
+    });
+}
+
+void BusyWindow() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_503_window";
+        const fs::path folder = s.folder / "nginx";
+        Nginx nginx(folder,
+                    PacedPages("if (-f " + Nginx::Flag(folder).string() + ") { return 503; }"),
+                    kPaceZone);
+        TarquelRun run(s.folder, s.program, "run");
+        double busySince = -1;
+        const RunEnd end = run.Run(
+            2000, [&](int i) { return nginx.Url(i); }, 400,
+            [&](double now) {
+                if (busySince < 0 && Arrived(run.SaveFolder()) >= kArrivedBeforeOutage) {
+                    nginx.SetFlag(true);
+                    busySince = now;
+                } else if (busySince >= 0 && now - busySince >= 3) {
+                    nginx.SetFlag(false);
+                    busySince = 1e9;
+                }
+            });
+        run.Describe(name, end);
+        ReportFiles(name, run, 2000);
+        ReportEnd(name, end);
     });
 }
 
 void Interleaved() {
     Guarded([&](Setting& s) {
-        Nginx nginx(s.folder / "nginx");
+        const std::string name = "tarquel_interleaved";
+        PacedNginx nginx(s.folder / "nginx");
         const Socket refusing(false);
         TarquelRun run(s.folder, s.program, "run");
-        const double seconds =
-            run.Run(100, [&](int i) { return i % 2 ? nginx.Url(i) : refusing.Url(i); });
-        run.Describe("tarquel_interleaved", seconds);
-        vel::bench::report("tarquel_interleaved_seconds", seconds, "s");
-        vel::bench::report("tarquel_interleaved_lost", 50 - run.Files().whole, "files");
+        const auto live = [](int i) { return i % 2 == 1; };
+        const RunEnd end = run.Run(
+            100, [&](int i) { return live(i) ? nginx.Url(i) : refusing.Url(i); }, 400);
+        run.Describe(name, end);
+        ReportFiles(name, run, 50, live);
+        ReportEnd(name, end);
     });
 }
 
-void FullFolder() {
-    Guarded([&](Setting& s) {
-        Nginx nginx(s.folder / "nginx");
-        TarquelRun run(s.folder, s.program, "run");
-        const std::string target = run.SaveFolder().string();
-        if (::mount("tmpfs", target.c_str(), "tmpfs", 0, "size=2m") != 0) {
-            std::fprintf(stderr,
-                         "tarquel_full_folder: a tmpfs of 2 MiB cannot be mounted "
-                         "(root only): skipped\n");
-            return;
-        }
-        double seconds = 0;
-        try {
-            seconds = run.Run(2000, [&](int i) { return nginx.Url(i); });
-        } catch (...) {
-            ::umount(target.c_str());
-            throw;
-        }
-        run.Describe("tarquel_full_folder", seconds);
-        ::umount(target.c_str());
-        vel::bench::report("tarquel_full_folder_seconds", seconds, "s");
-    });
-}
-
-const vel::bench::Register kOutages("tarquel_outage",
-                                    [] {
-                                        for (const int n : {3, 10, 18, 40, 55}) Outage(n);
-                                    },
-                                    {"tarquel_outage_3s_lost", "tarquel_outage_3s_seconds",
-                                     "tarquel_outage_10s_lost", "tarquel_outage_10s_seconds",
-                                     "tarquel_outage_18s_lost", "tarquel_outage_18s_seconds",
-                                     "tarquel_outage_40s_lost", "tarquel_outage_40s_seconds",
-                                     "tarquel_outage_55s_lost", "tarquel_outage_55s_seconds"});
+const vel::bench::Register kOutage5(
+    "tarquel_outage_5s", [] { Outages("tarquel_outage_5s", {kArrivedBeforeOutage}, 5); },
+    Figures({"tarquel_outage_5s"}, kFileFigures));
+const vel::bench::Register kOutage30(
+    "tarquel_outage_30s", [] { Outages("tarquel_outage_30s", {kArrivedBeforeOutage}, 30); },
+    Figures({"tarquel_outage_30s"}, kFileFigures));
+const vel::bench::Register kOutage60(
+    "tarquel_outage_60s", [] { Outages("tarquel_outage_60s", {kArrivedBeforeOutage}, 60); },
+    Figures({"tarquel_outage_60s"}, kFileFigures));
+const vel::bench::Register kOutage90(
+    "tarquel_outage_90s", [] { Outages("tarquel_outage_90s", {kArrivedBeforeOutage}, 90); },
+    Figures({"tarquel_outage_90s"}, kFileFigures));
+const vel::bench::Register kOutage2x30(
+    "tarquel_outage_2x30s",
+    [] {
+        Outages("tarquel_outage_2x30s", {300, 800}, 30);
+    },
+    Figures({"tarquel_outage_2x30s"}, kFileFigures));
+const vel::bench::Register kOutage3x45(
+    "tarquel_outage_3x45s",
+    [] {
+        Outages("tarquel_outage_3x45s", {300, 800, 1300}, 45);
+    },
+    Figures({"tarquel_outage_3x45s"}, kFileFigures));
+const vel::bench::Register kFlapping4(
+    "tarquel_flapping_4down_4up", [] { Flapping("tarquel_flapping_4down_4up", 1000, 4, 4); },
+    Figures({"tarquel_flapping_4down_4up"}, kFileFigures));
+const vel::bench::Register kFlapping10(
+    "tarquel_flapping_10down_2up", [] { Flapping("tarquel_flapping_10down_2up", 300, 10, 2); },
+    Figures({"tarquel_flapping_10down_2up"}, kFileFigures));
+const vel::bench::Register kBadHead(
+    "tarquel_bad_urls_head",
+    [] { BadUrls("tarquel_bad_urls_head", 105, [](int i) { return i <= 5; }); },
+    Figures({"tarquel_bad_urls_head"}, kBadUrlFigures));
+const vel::bench::Register kBadEvery20(
+    "tarquel_bad_urls_every_20th",
+    [] { BadUrls("tarquel_bad_urls_every_20th", 400, [](int i) { return i % 20 == 0; }); },
+    Figures({"tarquel_bad_urls_every_20th"}, kBadUrlFigures));
+const vel::bench::Register kStallLate("tarquel_stall_late_start", StallLateStart,
+                                      Figures({"tarquel_stall_late_start"}, kFileFigures));
+const vel::bench::Register kStall10("tarquel_stall_10_of_300", StalledAmong300,
+                                    Figures({"tarquel_stall_10_of_300"},
+                                            {"lost", "errors", "last_good", "seconds", "capped"}));
+const vel::bench::Register kRateLimit("tarquel_rate_limit_5rps", RateLimit,
+                                      Figures({"tarquel_rate_limit_5rps"},
+                                              {"lost", "errors", "seconds", "capped", "refusals"}));
+const vel::bench::Register kRetryAfter("tarquel_retry_after_2s", RetryAfter,
+                                       Figures({"tarquel_retry_after_2s"},
+                                               {"lost", "errors", "seconds", "capped", "min_gap",
+                                                "early"}));
+const vel::bench::Register kRefused("tarquel_refused", Refused,
+                                    Figures({"tarquel_refused_200", "tarquel_refused_2000"},
+                                            kTimeFigures));
+const vel::bench::Register kUnresolvable("tarquel_refused_unresolvable", Unresolvable,
+                                         Figures({"tarquel_refused_unresolvable_200",
+                                                  "tarquel_refused_unresolvable_2000"},
+                                                 kTimeFigures));
+const vel::bench::Register kAlwaysBusy(
+    "tarquel_refused_always_503", AlwaysBusy,
+    Figures({"tarquel_refused_always_503_200", "tarquel_refused_always_503_2000"}, kTimeFigures));
+const vel::bench::Register kSilent("tarquel_silent", Silent,
+                                   Figures({"tarquel_silent_200"}, kTimeFigures));
+const vel::bench::Register kOneUrl("tarquel_one_url_down_20s", OneUrl,
+                                   Figures({"tarquel_one_url_down_20s"}, kFileFigures));
+const vel::bench::Register kFullFolder(
+    "tarquel_full_folder", [] { FullFolder("tarquel_full_folder", -1); },
+    Figures({"tarquel_full_folder"}, kTimeFigures));
+const vel::bench::Register kFullFolderFreed(
+    "tarquel_full_folder_freed", [] { FullFolder("tarquel_full_folder_freed", 40); },
+    Figures({"tarquel_full_folder_freed"}, kFileFigures));
 const vel::bench::Register kBusy("tarquel_503_window", BusyWindow,
-                                 {"tarquel_503_window_errors", "tarquel_503_window_lost"});
-const vel::bench::Register kRefused("tarquel_refused",
-                                    [] {
-                                        Refused(200);
-                                        Refused(2000);
-                                    },
-                                    {"tarquel_refused_200_seconds",
-                                     "tarquel_refused_2000_seconds"});
-const vel::bench::Register kSilent("tarquel_silent", Silent, {"tarquel_silent_200_seconds"});
+                                 Figures({"tarquel_503_window"}, kFileFigures));
 const vel::bench::Register kInterleaved("tarquel_interleaved", Interleaved,
-                                        {"tarquel_interleaved_seconds",
-                                         "tarquel_interleaved_lost"});
-const vel::bench::Register kFullFolder("tarquel_full_folder", FullFolder,
-                                       {"tarquel_full_folder_seconds"});
+                                        Figures({"tarquel_interleaved"}, kFileFigures));
 
 }  // namespace

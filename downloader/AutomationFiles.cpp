@@ -82,6 +82,11 @@ bool IsSafeSaveFolder(const std::string& folder, const std::string& listPath,
     return true;
 }
 
+std::string ResolvedFolder(const std::string& folder) {
+    fs::path real;
+    return RealFolder(folder, real) ? real.string() : std::string();
+}
+
 std::string AddTrailingBackslash(const std::string& text) {
     std::string s = Trim(text);
     if (!s.empty() && s.back() != '/') s += '/';

@@ -22,6 +22,11 @@ void ReadAutomationParameters();
 bool IsSafeSaveFolder(const std::string& folder, const std::string& listPath,
                       const std::string& paramsPath);
 
+// The folder as the system resolves it: absolute, links and ".." resolved as far as it exists, and
+// the rest as making it would resolve it (`a/x/..` is `a`, whether or not `x` exists), without a
+// trailing separator; "" when it cannot be found out.
+std::string ResolvedFolder(const std::string& folder);
+
 // Writes AutomationResultText and CR LF as the whole result file (a temporary file renamed
 // over it, so Vellicor never reads half a file) when a result path is known and the mode is
 // not manual. A file that cannot be written is logged. Yields.

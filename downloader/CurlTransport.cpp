@@ -3,8 +3,11 @@
 #include "CurlTransport.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #if VELLICOR_CURL_OPENSSL
 #include <openssl/ssl.h>
@@ -13,11 +16,14 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
 #include "AsciiText.h"
 #include "BodyDecoder.h"
+#include "Door.h"
 
 namespace vel {
 
@@ -67,9 +73,58 @@ UserCertificates UserCertificatesOfEnvironment() {
     return c;
 }
 
+// libcurl's memory, which keeps the receive buffers that transfers free for the next transfers.
+// libcurl allocates a transfer's receive buffer (CURLOPT_BUFFERSIZE and one byte) when the
+// transfer starts and frees it when the transfer is done, on a handle used again too: a block of
+// 256 KiB made and freed per file. glibc hands a freed block to the next transfer only while
+// nothing else was carved out of it; once a small block that stays (the state of a URL, kept
+// for the run) lands in it between two transfers, every buffer extends the heap (its pages
+// faulting in anew) and its free trims the heap again, file after file. Kept here, the blocks
+// are made only as many times as transfers run at once; they stay (kKept at the most, about
+// 2 MiB) until the program ends.
+class ReceiveBuffers {
+public:
+    static void* Malloc(std::size_t size) {
+        if (size == kBlockSize) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ > 0) return kept_[--count_];
+        }
+        return std::malloc(size);
+    }
+    static void Free(void* block) {
+        if (!block) return;  // most of what libcurl frees is a field it never set
+        // Any freed block of about that size serves the next buffer (the size is read without
+        // a lock).
+        const std::size_t usable = ::malloc_usable_size(block);
+        if (usable >= kBlockSize && usable - kBlockSize < kSlack) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (count_ < kKept) {
+                kept_[count_++] = block;
+                return;
+            }
+        }
+        std::free(block);
+    }
+    static void* Realloc(void* block, std::size_t size) { return std::realloc(block, size); }
+    static char* Strdup(const char* text) { return ::strdup(text); }
+    static void* Calloc(std::size_t count, std::size_t size) { return std::calloc(count, size); }
+
+private:
+    static constexpr std::size_t kBlockSize = kReceiveBufferSize + 1;
+    static constexpr std::size_t kSlack = 4096;  // what malloc may add to a block's size
+    static constexpr int kKept = 8;              // more than the transfers that run at once
+    static inline std::mutex mutex_;
+    static inline void* kept_[kKept] = {};
+    static inline int count_ = 0;
+};
+
 void InitialiseCurlOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        curl_global_init_mem(CURL_GLOBAL_DEFAULT, &ReceiveBuffers::Malloc, &ReceiveBuffers::Free,
+                             &ReceiveBuffers::Realloc, &ReceiveBuffers::Strdup,
+                             &ReceiveBuffers::Calloc);
+    });
 }
 
 // The length that a Content-Length field gives: one decimal number, or a list of equal ones
@@ -120,6 +175,16 @@ curl_off_t AnnouncedLength(CURL* easy) {
     return length;
 }
 
+// The delay of a Retry-After field: delta-seconds, or an HTTP date (in any of the three forms,
+// read as curl reads dates) as the time from now until it; -1 when it is neither.
+std::int64_t RetryAfterMs(const std::string& value) {
+    if (!value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit))
+        return value.size() > 9 ? std::int64_t{999999999} * 1000 : std::stoll(value) * 1000;
+    const time_t at = curl_getdate(value.c_str(), nullptr);
+    if (at == -1) return -1;
+    return std::max<std::int64_t>(static_cast<std::int64_t>(at - ::time(nullptr)), 0) * 1000;
+}
+
 }  // namespace
 
 // One socket that curl asked to watch.
@@ -153,7 +218,15 @@ struct CurlTransport::Transfer {
     // The head's Content-Encoding fields, joined by commas, and the decoder of the final
     // answer's body when it is compressed in a coding that is decoded here.
     std::string contentEncoding;
+    std::string retryAfter;  // the head's Retry-After field
     std::unique_ptr<BodyDecoder> decoder;
+    // The decoding goes on from the event loop: the transfer waits in the transport's queue;
+    // curl keeps body bytes that OnBody refused for now (CURL_WRITEFUNC_PAUSE) until it is told
+    // to go on; curl has ended the transfer with its body whole, and the end waits for the
+    // decoding to catch up.
+    bool queued = false;
+    bool paused = false;
+    bool endWaits = false;
     // Over TLS: the connection's TLS object once a head has come, when the transport's hook
     // watches it (TlsHooks), and whether its TLS close came (a body that runs up to the end of
     // the connection is whole only then).
@@ -162,6 +235,9 @@ struct CurlTransport::Transfer {
     bool tlsClosed = false;
     std::string refusal;  // why the header callback ended the transfer
     bool clientRefused = false;
+    // When its bytes last came (head or body), or a slice of its decoding last ran, on the door's
+    // clock: a transfer in the middle of its body is stalled only when nothing moves.
+    std::int64_t lastActivity = 0;
     TransferOutcome outcome;
 };
 
@@ -244,6 +320,9 @@ CurlTransport::CurlTransport(QObject* parent) : QObject(parent) {
     watchTlsClose_ = CanWatchTlsClose();
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { Act(CURL_SOCKET_TIMEOUT, 0); });
+    decodeTimer_.setSingleShot(true);
+    decodeTimer_.setInterval(0);
+    connect(&decodeTimer_, &QTimer::timeout, this, &CurlTransport::ContinueDecoding);
 }
 
 CurlTransport::~CurlTransport() {
@@ -343,6 +422,11 @@ void CurlTransport::Abort(Id id) {
     if (it == transfers_.end()) return;
     Drop(*it->second);
     transfers_.erase(it);
+}
+
+std::int64_t CurlTransport::LastActivityMs(Id id) const {
+    const auto it = transfers_.find(id);
+    return it == transfers_.end() ? -1 : it->second->lastActivity;
 }
 
 void CurlTransport::Drop(Transfer& t) {
@@ -455,7 +539,9 @@ void CurlTransport::Act(int socket, int events) {
     // A transfer started while the events were handled has curl ask for its timer at once: it
     // is sent in a further round of this action, not in a pass of the event loop of its own. The
     // rounds are few, so that the loop's other events never wait long; after the last one the
-    // timer that curl asked for runs from the loop.
+    // timer that curl asked for runs from the loop. The bodies that curl hands over meanwhile
+    // are decoded within one slice's budget together.
+    decodeBudget_ = decodeSlice_;
     for (int round = 1;; ++round) {
         if (actionBegins_) actionBegins_();
         int running = 0;
@@ -486,6 +572,7 @@ void CurlTransport::TakeEnded() {
         if (!t) continue;
         TransferOutcome& o = t->outcome;
         o.status = t->finalHead ? t->status : 0;
+        if (t->finalHead && !t->retryAfter.empty()) o.retryAfterMs = RetryAfterMs(t->retryAfter);
         o.clientRefused = t->clientRefused;
         if (!t->refusal.empty()) {
             o.error = t->refusal;
@@ -500,6 +587,12 @@ void CurlTransport::TakeEnded() {
             // A body framed by the end of the connection, which came without the TLS close
             // (known only where the hook watched the connection).
             o.error = "the connection ended without the TLS close";
+        } else if (t->decoder && t->decoder->Behind()) {
+            // The body has come whole and its decoding is behind: the end waits for it.
+            t->endWaits = true;
+            Drop(*t);
+            QueueDecoding(*t);
+            continue;
         } else if (t->decoder && !t->decoder->Finish()) {
             o.error = t->decoder->Error();
         } else if (t->redirect) {
@@ -531,6 +624,7 @@ std::size_t CurlTransport::OnHeader(char* data, std::size_t size, std::size_t co
         t.lengthSeen = false;
         t.chunked = false;
         t.contentEncoding.clear();
+        t.retryAfter.clear();
         if (t.tls && !t.tlsObject) t.tlsObject = TlsHooks::Watched(*t.owner, t.easy);
         if (status < 200 && ++t.interim > kMaxInterim) {
             t.refusal = "more than " + std::to_string(kMaxInterim) + " interim answers";
@@ -569,6 +663,8 @@ std::size_t CurlTransport::OnHeader(char* data, std::size_t size, std::size_t co
     } else if (EqualsNoCase(name, "content-encoding")) {
         if (!t.contentEncoding.empty()) t.contentEncoding += ',';
         t.contentEncoding += value;
+    } else if (EqualsNoCase(name, "retry-after")) {
+        t.retryAfter = std::string(value);
     } else if (EqualsNoCase(name, "transfer-encoding")) {
         t.chunked = FindNoCase(value, "chunked") != std::string_view::npos;
     }
@@ -595,9 +691,26 @@ bool CurlTransport::StartDecoding(Transfer& t) {
 std::size_t CurlTransport::OnBody(char* data, std::size_t size, std::size_t count, void* transfer) {
     auto& t = *static_cast<Transfer*>(transfer);
     const std::size_t length = size * count;
+    if (length > 0) t.lastActivity = door().MonotonicMs();
     if (!t.finalHead || t.redirect) return length;
     if (t.decoder) {
-        if (t.decoder->Feed(data, length)) return length;
+        CurlTransport& transport = *t.owner;
+        // While the decoding is behind, or once this action has decoded its share, curl keeps
+        // the bytes and hands them over again when it is told to go on (DecodeSlice).
+        if (t.decoder->Behind() || transport.decodeBudget_ == 0) {
+            t.paused = true;
+            transport.QueueDecoding(t);
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        switch (t.decoder->Feed(data, length, transport.decodeBudget_)) {
+            case BodyDecoder::Slice::Done:
+                return length;
+            case BodyDecoder::Slice::More:
+                transport.QueueDecoding(t);
+                return length;
+            case BodyDecoder::Slice::Failed:
+                break;
+        }
         if (!t.clientRefused) t.refusal = t.decoder->Error();
         return 0;
     }
@@ -606,6 +719,73 @@ std::size_t CurlTransport::OnBody(char* data, std::size_t size, std::size_t coun
         return 0;
     }
     return length;
+}
+
+void CurlTransport::QueueDecoding(Transfer& t) {
+    if (!t.queued) {
+        t.queued = true;
+        decoding_.push_back(t.id);
+    }
+    if (!decodeTimer_.isActive()) decodeTimer_.start();
+}
+
+void CurlTransport::ContinueDecoding() {
+    // One slice at a time, so that the event loop runs between any two of them.
+    while (!decoding_.empty()) {
+        const auto it = transfers_.find(decoding_.front());
+        decoding_.pop_front();
+        // An aborted transfer, or one whose end has been posted.
+        if (it == transfers_.end() || (!it->second->easy && !it->second->endWaits)) continue;
+        it->second->queued = false;
+        decodeBudget_ = decodeSlice_;
+        DecodeSlice(*it->second);
+        break;
+    }
+    if (!decoding_.empty() && !decodeTimer_.isActive()) decodeTimer_.start();
+}
+
+void CurlTransport::DecodeSlice(Transfer& t) {
+    t.lastActivity = door().MonotonicMs();
+    switch (t.decoder->Continue(decodeBudget_)) {
+        case BodyDecoder::Slice::Done:
+            break;
+        case BodyDecoder::Slice::More:
+            QueueDecoding(t);
+            return;
+        case BodyDecoder::Slice::Failed:
+            if (!t.clientRefused) t.refusal = t.decoder->Error();
+            EndRefused(t);
+            return;
+    }
+    if (t.endWaits) {
+        t.endWaits = false;
+        TransferOutcome& o = t.outcome;
+        if (t.decoder->Finish())
+            o.whole = true;
+        else
+            o.error = t.decoder->Error();
+        Post(t.id, true);
+        return;
+    }
+    if (!t.paused) return;
+    t.paused = false;
+    // Curl hands the bytes that it kept to OnBody now, which decodes them within what is left of
+    // this slice's budget, and takes up the transfer again from its timer.
+    const CURLcode code = curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    if (code == CURLE_OK && t.refusal.empty() && !t.clientRefused) return;
+    if (t.refusal.empty() && !t.clientRefused)
+        t.refusal = t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(code);
+    EndRefused(t);
+}
+
+void CurlTransport::EndRefused(Transfer& t) {
+    TransferOutcome& o = t.outcome;
+    o.status = t.finalHead ? t.status : 0;
+    o.clientRefused = t.clientRefused;
+    o.error = t.refusal.empty() ? "the file did not take the body" : t.refusal;
+    t.endWaits = false;
+    Drop(t);
+    Post(t.id, true);
 }
 
 void CurlTransport::Post(Id id, bool end) {

@@ -10,17 +10,23 @@
 // body of another coding is handed on as it came.
 //
 // A transfer reports to its client: the body bytes of the final response as they come, decoded
-// (inside libcurl's write callback, so the client only stores them), then, from the event loop and
-// never inside libcurl, the head of the final response and the end. A body counts as whole only
-// when curl reports it so and a final status came; two different Content-Length values and more
-// than kMaxInterim interim answers end the transfer as errors too. Redirects are not followed
-// here: the end reports the target, and the caller decides whether to go there. Over HTTPS and
-// HTTP/1.x, a body that runs up to the end of the connection is whole only with the peer's TLS
-// close, where the transport can see it (curl's TLS is OpenSSL's); elsewhere curl's word holds.
+// (inside libcurl's write callback, or from the event loop as below, so the client only stores
+// them), then, from the event loop and never inside libcurl, the head of the final response and the
+// end. A compressed body is decoded in slices of bounded work (kDecodeSlice), between which the
+// event loop runs: a body that decodes to gigabytes holds neither signals, nor deadlines, nor the
+// other transfers. While the decoding is behind, curl keeps the body's next bytes (the transfer is
+// paused) and the slices go on from the event loop; the end comes once the body is decoded, and an
+// abort drops what is left at once. A body counts as whole only when curl reports it so and a final
+// status came; two different Content-Length values and more than kMaxInterim interim answers end
+// the transfer as errors too. Redirects are not followed here: the end reports the target, and the
+// caller decides whether to go there. Over HTTPS and HTTP/1.x, a body that runs up to the end of
+// the connection is whole only with the peer's TLS close, where the transport can see it (curl's
+// TLS is OpenSSL's); elsewhere curl's word holds.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -57,12 +63,16 @@ struct TransferOutcome {
     bool clientRefused = false;
     // Why the transfer is not whole: curl's error text, or the framing that was refused.
     std::string error;
+    // The delay that the final answer's Retry-After asked for, in milliseconds: its seconds, or
+    // the time until its HTTP date (0 for a date past); -1 when it has none that can be read.
+    std::int64_t retryAfterMs = -1;
 };
 
 // The receiver of one transfer's events.
 class TransferClient {
 public:
-    // Body bytes of the final response, in order. Called inside libcurl's write callback: the
+    // Body bytes of the final response, in order. Called inside libcurl's write callback, or
+    // from the event loop for a compressed body whose decoding goes on in slices: either way the
     // client stores them and returns, never yields, starts or aborts a transfer. False ends the
     // transfer (the end reports clientRefused).
     virtual bool TakeTransferBody(const char* data, std::size_t size) = 0;
@@ -90,6 +100,9 @@ public:
     static constexpr int kMaxInterim = 20;
     // Rounds of curl's work in one action of the transport at the most (see Act).
     static constexpr int kActionRounds = 4;
+    // Decoded bytes (of every coding of a body together) that one action of the transport, or
+    // one slice of a decoding from the event loop, produces at the most (BodyDecoder's budget).
+    static constexpr std::size_t kDecodeSlice = 1024 * 1024;
 
     explicit CurlTransport(QObject* parent = nullptr);
     ~CurlTransport() override;
@@ -103,6 +116,9 @@ public:
     // Stops the transfer and drops its events still to come; an ended or unknown id is ignored.
     // Not from inside TakeTransferBody.
     void Abort(Id id);
+    // When the transfer's body last moved, on the door's monotonic clock: bytes of it came, or a
+    // slice of its decoding ran. 0 before its body began, -1 for an ended or unknown id.
+    std::int64_t LastActivityMs(Id id) const;
 
     // The certificates that TLS trusts in place of the system's and the environment's (tests
     // trust their own server's certificate so); empty: those.
@@ -116,6 +132,9 @@ public:
     // another thread hands back to the loop meanwhile can be taken up at `ended` instead of
     // waking the loop. Null: none.
     void SetActionHooks(void (*begins)(), void (*ended)());
+    // The budget of a decoding slice in place of kDecodeSlice (at least 1; tests take tiny
+    // slices, which pause and resume a transfer at every piece).
+    void SetDecodeSlice(std::size_t bytes) { decodeSlice_ = std::max<std::size_t>(bytes, 1); }
 
 private:
     struct Transfer;
@@ -132,6 +151,15 @@ private:
     // At the end of the final head: sets up the decoding of a compressed body. False (with the
     // refusal set) ends the transfer.
     static bool StartDecoding(Transfer& transfer);
+    // The transfer's decoding goes on from the event loop (in turn with the others).
+    void QueueDecoding(Transfer& transfer);
+    // One slice of the first decoding in the queue (from its timer).
+    void ContinueDecoding();
+    // A slice of the transfer's decoding: the bytes the decoder keeps, then those curl kept
+    // (handed to OnBody as curl takes up the transfer again), or the end that waited for them.
+    void DecodeSlice(Transfer& transfer);
+    // Ends the transfer whose decoding failed outside curl (its refusal, or the client's, set).
+    void EndRefused(Transfer& transfer);
     // The TLS layer's callbacks (in the source), which note a peer's TLS close.
     friend struct TlsHooks;
 
@@ -157,6 +185,12 @@ private:
     Curl_multi* multi_ = nullptr;
     Curl_share* share_ = nullptr;
     QTimer timer_;
+    // The transfers whose decoding goes on from the event loop, in turn, and the zero-time
+    // timer that runs their slices; the budget of the action or slice under way.
+    std::deque<Id> decoding_;
+    QTimer decodeTimer_;
+    std::size_t decodeBudget_ = 0;
+    std::size_t decodeSlice_ = kDecodeSlice;
     std::map<int, std::unique_ptr<Watch>> watches_;
     std::map<Id, std::unique_ptr<Transfer>> transfers_;
     std::deque<Event> events_;

@@ -19,6 +19,7 @@
 #include "FolderLock.h"
 #include "GenerateURLsForm.h"
 #include "Hooks.h"
+#include "NumberText.h"
 #include "TextFile.h"
 #include "UrlList.h"
 
@@ -26,14 +27,25 @@ namespace vel {
 
 namespace {
 
-std::int64_t g_firstProbePauseMs = DownloadForm::kFirstProbePauseMs;
-std::int64_t g_outageBudgetMs = DownloadForm::kOutageBudgetMs;
+std::int64_t g_firstRetryPauseMs = DownloadForm::kFirstRetryPauseMs;
+Outages::Timings g_outageTimings;
+
+// The pause before the attempt with this number of a URL (none before the first).
+std::int64_t RetryPauseMs(int attempt) {
+    if (attempt <= 1) return 0;
+    std::int64_t pause = g_firstRetryPauseMs;
+    for (int n = 2; n < attempt && pause < DownloadForm::kMaxRetryPauseMs; ++n) pause *= 2;
+    return std::min(pause, DownloadForm::kMaxRetryPauseMs);
+}
 
 }  // namespace
 
-void DownloadForm::SetOutageTimings(std::int64_t firstProbePauseMs, std::int64_t budgetMs) {
-    g_firstProbePauseMs = std::max<std::int64_t>(firstProbePauseMs, 0);
-    g_outageBudgetMs = std::max<std::int64_t>(budgetMs, 0);
+void DownloadForm::SetFirstRetryPauseMs(std::int64_t ms) {
+    g_firstRetryPauseMs = std::max<std::int64_t>(ms, 0);
+}
+
+void DownloadForm::SetOutageTimings(const Outages::Timings& timings) {
+    g_outageTimings = timings;
 }
 
 DownloadForm::DownloadForm(QObject* parent) : QObject(parent) {
@@ -51,7 +63,7 @@ DownloadForm::DownloadForm(QObject* parent) : QObject(parent) {
 }
 
 DownloadForm::~DownloadForm() {
-    ClearOutages();
+    ClearSchedule();
 }
 
 ctlURLDownload& DownloadForm::Control(int n) {
@@ -149,15 +161,25 @@ void DownloadForm::StartDownloading() {
 
 bool DownloadForm::HoldSaveFolder() {
     // A folder that the preparation refuses is neither made nor locked here: the preparation says
-    // why. A missing one is made first and then locked, so that no run works in it unlocked.
+    // why. A missing one is made first and then locked, so that no run works in it unlocked; a
+    // name through a missing folder that leads back into one that exists (<folder>/<missing>/..)
+    // locks that one first, so that a refused start makes nothing.
     if (SaveFolder.empty() ||
         !IsSafeSaveFolder(SaveFolder, URLListPath, AutomationMode != 0 ? CommandLineText : ""))
         return true;
     std::error_code ec;
-    std::filesystem::create_directories(SaveFolder, ec);
-    if (!std::filesystem::is_directory(SaveFolder, ec)) return true;
-    auto lock = std::make_unique<FolderLock>(SaveFolder, std::exchange(handedLock_, -1));
+    std::string lockFolder = SaveFolder;
+    if (!std::filesystem::exists(SaveFolder, ec)) {
+        const std::string real = ResolvedFolder(SaveFolder);
+        if (!real.empty() && std::filesystem::is_directory(real, ec))
+            lockFolder = real;
+        else
+            std::filesystem::create_directories(SaveFolder, ec);
+    }
+    if (!std::filesystem::is_directory(lockFolder, ec)) return true;
+    auto lock = std::make_unique<FolderLock>(lockFolder, std::exchange(handedLock_, -1));
     if (lock->held()) {
+        std::filesystem::create_directories(SaveFolder, ec);
         saveFolderLock_ = std::move(lock);
         return true;
     }
@@ -198,16 +220,17 @@ void DownloadForm::LoadAndSaveByURLlist(const std::string& listPath,
     }
     count_ = static_cast<int>(Entries.size());
     if (AutomationMode != 0) count_ = ListEntriesTaken(count_, AutomationMaxURLCount);
+    count_ = std::max(count_, 0);
     SaveFolder = saveFolder;
     DownloadBreak = false;
     next_ = 1;
-    lookedAt_ = 0;
     ++runs_;
-    ClearOutages();
-    folder_.name = "the save folder " + saveFolder;
-    entryHosts_.assign(static_cast<size_t>(std::max(count_, 0)), std::string());
-    if (count_ <= 0) {
-        count_ = 0;
+    ClearSchedule();
+    outages_ = std::make_unique<Outages>(kControlCount, count_, "the save folder " + saveFolder,
+                                         g_outageTimings);
+    entries_.assign(static_cast<size_t>(count_) + 1, EntryState{});
+    queues_.resize(1);
+    if (count_ == 0) {
         FinishRun();
         return;
     }
@@ -227,13 +250,14 @@ void DownloadForm::Pump() {
         pumpAgain_ = false;
         if (phase_ == Phase::Dispatching) AdvanceIndicator(0);
         if (phase_ != Phase::Idle && !DownloadBreak) {
-            DispatchProbes();
-            DispatchAgain();
+            const std::int64_t now = door().MonotonicMs();
+            pumpedAt_ = now;
+            TakeDuePauses(now);
+            GiveUpExpired(now);
+            Dispatch();
         }
-        if (phase_ == Phase::Dispatching && again_.empty()) {
-            while (next_ <= count_ && !DownloadBreak && DispatchEntry(next_, true)) ++next_;
-            if (next_ > count_ && !DownloadBreak) phase_ = Phase::Waiting;
-        }
+        if (phase_ == Phase::Dispatching && next_ > count_ && !DownloadBreak)
+            phase_ = Phase::Waiting;
         if (phase_ == Phase::Waiting && !DownloadBreak) {
             AdvanceIndicator(2);
             if (EndDownloading()) {
@@ -244,330 +268,393 @@ void DownloadForm::Pump() {
         }
     } while (pumpAgain_ && phase_ != Phase::Idle);
     inPump_ = false;
+    ArmWake();
 }
 
-bool DownloadForm::DispatchEntry(int index, bool fresh) {
-    const std::string& entry = Entries[static_cast<size_t>(index - 1)];
-    const ListEntry parts = SplitListEntry(entry);
-    // The entry is looked at once; while it waits for a free control, the look stands.
-    if (fresh && lookedAt_ != index) {
-        // The look for links also tells whether the file is there, so a new file costs one.
-        bool present = false;
-        if (!IsSafeSaveName(parts.fileName) ||
-            SaveNameMeetsLink(SaveFolder, parts.fileName, &present, &lookedMissing_)) {
-            WriteActivityLog("Refused file name (empty, absolute or outside the save folder): " +
-                             MaskPasswords(entry));
-            return true;
-        }
-        const std::string url = SplitCredentials(parts.urlPart).url;
-        if (!IsFetchableUrl(url)) {
-            WriteActivityLog("Refused URL (only http and https are fetched): " +
-                             MaskPasswords(entry));
-            return true;
-        }
-        entryHosts_[static_cast<size_t>(index - 1)] =
-            OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
-        YieldToEvents();
-        // A file the folder's preparation could not delete is an old one: it is downloaded
-        // again.
-        if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
-            WriteActivityLog("This URL was downloaded before: " + MaskPasswords(entry));
-            YieldToEvents();
-            return true;
-        }
-        lookedAt_ = index;
+void DownloadForm::Dispatch() {
+    // The look at an entry and the start of an attempt yield: a run that ended meanwhile (a
+    // break, a quit) starts nothing more.
+    const unsigned run = runs_;
+    for (;;) {
+        ctlURLDownload* control = FindFreeDownloader();
+        if (!control || DownloadBreak || runs_ != run) return;
+        int entry = 0;
+        Place probed = -1;
+        bool lookedMissing = false;
+        const bool chosen = Choose(entry, probed, lookedMissing);
+        if (DownloadBreak || runs_ != run) return;
+        if (!chosen) return;
+        StartEntry(*control, entry, probed, lookedMissing);
+        if (DownloadBreak || runs_ != run) return;
     }
-    HostState& host = HostOf(index);
-    if (folder_.spent || host.spent) {
-        GiveUpInOutage(folder_.spent ? folder_ : host, index);
+}
+
+bool DownloadForm::Choose(int& entry, Place& probed, bool& lookedMissing) {
+    const std::int64_t now = door().MonotonicMs();
+    Outages& health = *outages_;
+    // While the save folder is out, its probe is the only attempt of the run.
+    if (health.StateOf(Outages::kSaveFolder) == Outages::State::Out) {
+        if (!health.ProbeDue(Outages::kSaveFolder, now)) return false;
+        probed = Outages::kSaveFolder;
+        const unsigned run = runs_;
+        if (TakeNext(now, true, entry, lookedMissing)) return true;
+        if (DownloadBreak || runs_ != run) return false;
+        // Where the hosts with URLs waiting are out too, the folder's probe goes to one of them
+        // (no host's probe goes while the folder is out): a file it saves ends both outages.
+        for (Place host = 1; host < health.Places(); ++host)
+            if (health.StateOf(host) == Outages::State::Out &&
+                health.MayCarryFolderProbe(host, now) && TakeProbe(host, entry))
+                return true;
+        return false;
+    }
+    for (Place host = 1; host < health.Places() && health.AnyOut(); ++host)
+        if (health.ProbeDue(host, now) && TakeProbe(host, entry)) {
+            probed = host;
+            return true;
+        }
+    return TakeNext(now, false, entry, lookedMissing);
+}
+
+bool DownloadForm::TakeNext(std::int64_t now, bool forFolder, int& entry, bool& lookedMissing) {
+    Outages& health = *outages_;
+    const auto mayGo = [&](Place host) {
+        if (!forFolder) return health.MayStart(host, now);
+        const Outages::State state = health.StateOf(host);
+        return (state == Outages::State::Up || state == Outages::State::Slowed) &&
+               health.MayCarryFolderProbe(host, now);
+    };
+    // The waiting entries that never failed, in list order whatever their host.
+    const auto takeFirst = [&](bool failed) {
+        if (queued_ == 0) return false;
+        Place best = -1;
+        for (Place host = 1; host < health.Places(); ++host) {
+            const std::deque<int>& q = failed ? queues_[host].failed : queues_[host].fresh;
+            if (!q.empty() && mayGo(host) &&
+                (best < 0 ||
+                 q.front() < (failed ? queues_[best].failed : queues_[best].fresh).front()))
+                best = host;
+        }
+        if (best < 0) return false;
+        std::deque<int>& q = failed ? queues_[best].failed : queues_[best].fresh;
+        entry = q.front();
+        q.pop_front();
+        --queued_;
+        return true;
+    };
+    if (takeFirst(false)) return true;
+    const unsigned run = runs_;
+    while (next_ <= count_) {
+        const int candidate = next_;
+        const bool wanted = Look(candidate, lookedMissing);
+        if (DownloadBreak || runs_ != run) return false;
+        ++next_;
+        if (!wanted) continue;
+        const Place host = entries_[static_cast<size_t>(candidate)].host;
+        if (health.GivenUp(host)) {
+            GiveUp(candidate);
+            continue;
+        }
+        if (!queues_[host].fresh.empty() || !mayGo(host)) {
+            Hold(candidate);
+            continue;
+        }
+        entry = candidate;
         return true;
     }
-    if (HostState* outage = OutageOf(host)) {
-        Hold(*outage, index);
+    lookedMissing = false;
+    return takeFirst(true);
+}
+
+bool DownloadForm::TakeProbe(Place host, int& entry) {
+    HostQueue& q = queues_[host];
+    if (!q.fresh.empty()) {
+        entry = q.fresh.front();
+        q.fresh.pop_front();
+        --queued_;
         return true;
     }
-    ctlURLDownload* control = FindFreeDownloader();
-    if (!control || DownloadBreak) return false;
-    StartEntry(*control, index, parts, fresh && lookedMissing_);
+    if (q.failed.empty()) return false;
+    // Each probe to another URL, and not twice running to one that held a control for long.
+    auto it = std::find_if(q.failed.begin(), q.failed.end(),
+                           [this](int e) { return !entries_[static_cast<size_t>(e)].stalled; });
+    if (it == q.failed.end()) it = q.failed.begin();
+    entry = *it;
+    q.failed.erase(it);
+    --queued_;
     return true;
 }
 
-void DownloadForm::StartEntry(ctlURLDownload& control, int index, const ListEntry& parts,
+bool DownloadForm::Look(int index, bool& lookedMissing) {
+    const std::string& entry = Entries[static_cast<size_t>(index - 1)];
+    const ListEntry parts = SplitListEntry(entry);
+    EntryState& e = entries_[static_cast<size_t>(index)];
+    e.status = Status::Done;
+    // The look for links also tells whether the file is there, so a new file costs one.
+    bool present = false;
+    lookedMissing = false;
+    if (!IsSafeSaveName(parts.fileName) ||
+        SaveNameMeetsLink(SaveFolder, parts.fileName, &present, &lookedMissing)) {
+        WriteActivityLog("Refused file name (empty, absolute or outside the save folder): " +
+                         MaskPasswords(entry));
+        return false;
+    }
+    const std::string url = SplitCredentials(parts.urlPart).url;
+    if (!IsFetchableUrl(url)) {
+        WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(entry));
+        return false;
+    }
+    e.host = outages_->HostOf(OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode)));
+    if (queues_.size() < static_cast<size_t>(outages_->Places()))
+        queues_.resize(static_cast<size_t>(outages_->Places()));
+    YieldToEvents();
+    // A file the folder's preparation could not delete is an old one: it is downloaded again.
+    if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
+        WriteActivityLog("This URL was downloaded before: " + MaskPasswords(entry));
+        YieldToEvents();
+        return false;
+    }
+    e.status = Status::Fresh;
+    return true;
+}
+
+void DownloadForm::StartEntry(ctlURLDownload& control, int index, Place probed,
                               bool lookedMissing) {
+    EntryState& e = entries_[static_cast<size_t>(index)];
+    const ListEntry parts = SplitListEntry(Entries[static_cast<size_t>(index - 1)]);
+    e.status = Status::Running;
+    e.probe = probed;
     control.DownloadIndex = static_cast<std::int16_t>(index);
     control.DownloadIndexMax = static_cast<std::int16_t>(count_);
     control.DownloadURL = parts.urlPart;
     control.SaveFilePath = JoinPath(SaveFolder, parts.fileName);
     control.SaveFileLookedMissing = lookedMissing;
-    control.PassCount = 0;
+    control.PassCount = e.attempts;
     control.PassCountMax = PassCountMax;
     control.SaveOnError = SaveOnError;
     control.ProcessTimeOut = kProcessTimeOut;
+    outages_->Started(e.host, index, probed, door().MonotonicMs());
     WriteActivityLog("Start downloading URL=" + MaskPasswords(control.DownloadURL));
     control.StartDownload();
     YieldToEvents();
 }
 
-void DownloadForm::DispatchAgain() {
-    // The entry is taken off the queue before its dispatch, which yields: an outage that ends
-    // meanwhile merges its entries into the queue, and a break empties it.
-    const unsigned run = runs_;
-    while (!again_.empty() && !DownloadBreak) {
-        const int entry = again_.front();
-        again_.pop_front();
-        if (!DispatchEntry(entry, false)) {
-            if (!DownloadBreak && runs_ == run) again_.push_front(entry);
-            return;
-        }
-        if (runs_ != run) return;
-    }
-}
-
-DownloadForm::HostState* DownloadForm::DueProbe() {
-    const auto due = [](const HostState& state) {
-        return state.out && state.probeDue && state.probe == 0 && !state.held.empty();
-    };
-    if (folder_.spent) return nullptr;
-    // While the save folder is out, its probe is the only attempt of the run.
-    if (folder_.out) return due(folder_) ? &folder_ : nullptr;
-    for (auto& [origin, host] : hosts_)
-        if (due(host)) return &host;
-    return nullptr;
-}
-
-void DownloadForm::DispatchProbes() {
-    // The look for a free control and the start of an attempt yield: the state is looked up
-    // again after each, and a run that ended meanwhile (a break, a quit) sends nothing more.
-    const unsigned run = runs_;
-    while (DueProbe() != nullptr) {
-        ctlURLDownload* control = FindFreeDownloader();
-        HostState* state = DueProbe();
-        if (!control || !state || DownloadBreak || runs_ != run) return;
-        const int entry = state->held.front();
-        state->held.erase(state->held.begin());
-        state->probeDue = false;
-        state->probe = entry;
-        StartEntry(*control, entry, SplitListEntry(Entries[static_cast<size_t>(entry - 1)]), false);
-        if (DownloadBreak || runs_ != run) return;
-    }
-}
-
-DownloadForm::HostState& DownloadForm::HostOf(int entry) {
-    const std::string& origin = entryHosts_.at(static_cast<size_t>(entry - 1));
-    HostState& host = hosts_[origin];
-    if (host.name.empty()) host.name = origin;
-    return host;
-}
-
-DownloadForm::HostState* DownloadForm::OutageOf(HostState& host) {
-    if (folder_.out) return &folder_;
-    return host.out ? &host : nullptr;
-}
-
 void DownloadForm::NoteAttemptEnded(ctlURLDownload& control) {
-    const int entry = control.DownloadIndex;
+    const int index = control.DownloadIndex;
     // Only the attempts of the run's entries count (not a control driven by itself).
-    if (phase_ == Phase::Idle || entry < 1 || entry > count_ ||
-        (control.ProcessResult != 2 && control.ProcessResult != 3))
+    if (phase_ == Phase::Idle || !outages_ || index < 1 || index > count_ ||
+        (control.ProcessResult != ctlURLDownload::kSaved &&
+         control.ProcessResult != ctlURLDownload::kFailed))
         return;
-    HostState& host = HostOf(entry);
-    std::vector<HostState*> probed;
-    for (HostState* state : {&folder_, &host})
-        if (state->probe == entry) {
-            state->probe = 0;
-            probed.push_back(state);
-        }
-    if (control.ProcessResult == 2) {
-        NoteSaved(folder_);
-        NoteSaved(host);
-        return;
-    }
-    // A probe that failed: the next one is due after its pause (the entry waits again, behind
-    // the others, so that a URL of its own trouble does not stand for its host).
-    const AttemptFailure failure = control.LastFailure;
-    if (failure == AttemptFailure::Saving) NoteFailed(folder_, entry);
-    if (IsHostFailure(failure)) NoteFailed(host, entry);
-    for (HostState* state : probed) ProbeFailed(*state);
-    if (folder_.spent || host.spent) {
-        // The budget ran out while this attempt was under way: no further attempt.
-        control.Release();
-        GiveUpInOutage(folder_.spent ? folder_ : host, entry);
+    EntryState& e = entries_[static_cast<size_t>(index)];
+    if (e.status != Status::Running) return;
+    const Place probed = std::exchange(e.probe, -1);
+    const std::int64_t now = door().MonotonicMs();
+    if (control.ProcessResult == ctlURLDownload::kSaved) {
+        e.status = Status::Done;
+        bool back = false;
+        for (const Place place : outages_->Saved(e.host, index, probed, now, &back))
+            OutageEnded(place);
+        if (back) WriteActivityLog("Pace of " + outages_->NameOf(e.host) + " back to full.");
         return;
     }
-    if (HostState* outage = OutageOf(host)) {
-        control.Release();
-        Hold(*outage, entry);
+    // Counted here, not taken from the control: a refund made while the attempt ran stands.
+    ++e.attempts;
+    const AttemptFailure why = control.LastFailure;
+    const Outages::Verdict verdict =
+        outages_->Failed(e.host, index, probed, why, now, control.RetryAfterMs);
+    e.failed = true;
+    e.stalled = e.stalled || why == AttemptFailure::Stalled || why == AttemptFailure::Silent;
+    e.status = Status::Pausing;
+    // The control takes the next URL; this one goes again later, or is given up.
+    control.Release();
+    if (control.RetryAfterMs > 0 &&
+        (why == AttemptFailure::Transient || why == AttemptFailure::Throttled))
+        WriteActivityLog(outages_->NameOf(e.host) + " asks for no request within " +
+                         std::to_string((control.RetryAfterMs + 999) / 1000) + " s (Retry-After).");
+    if (verdict.slowed)
+        WriteActivityLog("Pace of " + outages_->NameOf(e.host) + " lowered (it sheds load): " +
+                         std::to_string(outages_->Limit(e.host)) + " transfers at a time, " +
+                         std::to_string(outages_->GapMs(e.host)) + " ms apart.");
+    if (verdict.began >= 0) OutageBegan(verdict.began);
+    for (const int explained : verdict.explained) Refund(explained);
+    if (!verdict.costs && verdict.began < 0) Refund(index);
+    if (outages_->GivenUp(e.host)) {
+        GiveUp(index);
         return;
     }
-    if (control.PassCount < control.PassCountMax) return;
-    // Given up: should the failures turn out to be an outage, it goes again at its end.
-    if (failure == AttemptFailure::Saving) folder_.givenUp.push_back(entry);
-    if (IsHostFailure(failure)) host.givenUp.push_back(entry);
+    if (e.attempts >= PassCountMax) {
+        e.status = Status::Done;
+        e.givenUp = true;
+        WriteActivityLog("Given up after attempt" + formatWholeExport(e.attempts) +
+                         " URL=" + MaskPasswords(control.DownloadURL));
+        return;
+    }
+    const std::int64_t pause = RetryPauseMs(e.attempts + 1);
+    if (pause <= 0) {
+        Hold(index);
+        return;
+    }
+    pauses_.emplace(now + pause, index);
 }
 
-void DownloadForm::NoteFailed(HostState& state, int entry) {
-    if (state.spent) return;
-    if (++state.failedInARow == 1)
-        state.firstFailed = entry;
-    else if (entry != state.firstFailed)
-        state.severalUrls = true;
-    if (!state.out && state.failedInARow >= kFailedInARowForOutage && state.severalUrls)
-        BeginOutage(state);
+void DownloadForm::Refund(int index) {
+    EntryState& e = entries_[static_cast<size_t>(index)];
+    if (e.attempts > 0) --e.attempts;
+    if (e.givenUp && e.status == Status::Done && !outages_->GivenUp(e.host)) {
+        e.givenUp = false;
+        Hold(index);
+    }
 }
 
-void DownloadForm::NoteSaved(HostState& state) {
-    if (state.out) EndOutage(state);
-    state.failedInARow = 0;
-    state.severalUrls = false;
-    state.givenUp.clear();
+void DownloadForm::Hold(int index) {
+    EntryState& e = entries_[static_cast<size_t>(index)];
+    e.status = Status::Waiting;
+    HostQueue& q = queues_[static_cast<size_t>(e.host)];
+    (e.failed ? q.failed : q.fresh).push_back(index);
+    ++queued_;
 }
 
-void DownloadForm::BeginOutage(HostState& state) {
-    state.out = true;
-    state.since = door().MonotonicMs();
-    state.probePauseMs = g_firstProbePauseMs;
-    WriteActivityLog("Outage of " + state.name + " after " + std::to_string(state.failedInARow) +
-                     (&state == &folder_ ? " files in a row that could not be saved"
-                                         : " failed attempts in a row") +
+void DownloadForm::GiveUp(int index) {
+    const Place host = entries_[static_cast<size_t>(index)].host;
+    GiveUp(index, outages_->StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
+}
+
+void DownloadForm::GiveUp(int index, Place place) {
+    entries_[static_cast<size_t>(index)].status = Status::Done;
+    WriteActivityLog(
+        "Given up in the outage of " + outages_->NameOf(place) +
+        " URL=" + MaskPasswords(SplitListEntry(Entries[static_cast<size_t>(index - 1)]).urlPart));
+}
+
+void DownloadForm::OutageBegan(Place place) {
+    WriteActivityLog("Outage of " + outages_->NameOf(place) + " after " +
+                     std::to_string(Outages::kFailedInARow) +
+                     (place == Outages::kSaveFolder ? " files in a row that could not be saved"
+                                                    : " failed attempts in a row") +
                      ": its URLs wait while one of them is tried at growing intervals.");
-    for (const int entry : state.givenUp) Hold(state, entry);
-    state.givenUp.clear();
-    // The URLs that wait on a pause before their next attempt wait for the outage instead.
-    for (auto& control : controls_) {
-        const int entry = control->DownloadIndex;
-        if (!control->IsPausing() || entry < 1 || entry > count_) continue;
-        if (&state != &folder_ && &HostOf(entry) != &state) continue;
-        control->Release();
-        Hold(state, entry);
-    }
-    ScheduleProbe(state);
 }
 
-void DownloadForm::EndOutage(HostState& state) {
-    state.out = false;
+void DownloadForm::OutageEnded(Place place) {
     // A probe still under way is an attempt like the others now.
-    state.probe = 0;
-    // An outage that its first probe ends costs the budget nothing: a server that sheds load
-    // (429, 503 to more than so many requests at once) answers it at once, and would otherwise
-    // spend the budget a second at a time and lose the rest of a long list. Its time beyond the
-    // first pause counts.
-    state.spentMs +=
-        std::max<std::int64_t>(door().MonotonicMs() - state.since - g_firstProbePauseMs, 0);
-    StopProbe(state);
-    state.probeDue = false;
-    std::vector<int> held;
-    held.swap(state.held);
-    std::sort(held.begin(), held.end());
-    WriteActivityLog("Outage of " + state.name + " ended: " + std::to_string(held.size()) +
-                     " waiting URLs go again.");
-    std::deque<int> merged;
-    std::merge(again_.begin(), again_.end(), held.begin(), held.end(), std::back_inserter(merged));
-    again_.swap(merged);
+    for (EntryState& e : entries_)
+        if (e.probe == place) e.probe = -1;
+    WriteActivityLog("Outage of " + outages_->NameOf(place) +
+                     " ended: " + std::to_string(Waiting(place)) + " waiting URLs go again.");
 }
 
-void DownloadForm::ScheduleProbe(HostState& state) {
-    const std::int64_t left =
-        g_outageBudgetMs - state.spentMs - (door().MonotonicMs() - state.since);
-    const std::int64_t pause = std::clamp<std::int64_t>(left, 0, state.probePauseMs);
-    state.probePauseMs = std::min(state.probePauseMs * 2, kMaxProbePauseMs);
-    HostState* const probed = &state;
-    state.probeTimer = door().StartTimer(pause, [this, probed] {
-        probed->probeTimer = 0;
-        probed->probeDue = true;
+void DownloadForm::GiveUpExpired(std::int64_t now) {
+    for (const Place place : outages_->Expire(now)) {
+        WriteActivityLog(outages_->GivenUpReason(place) + ": its remaining URLs are given up.");
+        // The save folder's outage gives up every URL of the run; the rest of the list is given
+        // up as it comes up.
+        std::vector<int> gone;
+        for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host) {
+            if (place != Outages::kSaveFolder && host != place) continue;
+            HostQueue& q = queues_[static_cast<size_t>(host)];
+            gone.insert(gone.end(), q.fresh.begin(), q.fresh.end());
+            gone.insert(gone.end(), q.failed.begin(), q.failed.end());
+            queued_ -= q.fresh.size() + q.failed.size();
+            q = HostQueue{};
+        }
+        for (auto it = pauses_.begin(); it != pauses_.end();) {
+            const Place host = entries_[static_cast<size_t>(it->second)].host;
+            if (place == Outages::kSaveFolder || host == place) {
+                gone.push_back(it->second);
+                it = pauses_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(gone.begin(), gone.end());
+        for (const int index : gone) GiveUp(index, place);
+    }
+}
+
+void DownloadForm::TakeDuePauses(std::int64_t now) {
+    while (!pauses_.empty() && pauses_.begin()->first <= now) {
+        const int index = pauses_.begin()->second;
+        pauses_.erase(pauses_.begin());
+        const Place host = entries_[static_cast<size_t>(index)].host;
+        if (outages_->GivenUp(host))
+            GiveUp(index);
+        else
+            Hold(index);
+    }
+}
+
+bool DownloadForm::EntriesWait() const {
+    return next_ <= count_ || !pauses_.empty() || queued_ > 0;
+}
+
+std::size_t DownloadForm::Waiting(Place place) const {
+    std::size_t n = 0;
+    for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host)
+        if (place == Outages::kSaveFolder || host == place)
+            n += queues_[static_cast<size_t>(host)].fresh.size() +
+                 queues_[static_cast<size_t>(host)].failed.size();
+    return n;
+}
+
+void DownloadForm::ArmWake() {
+    std::int64_t at = Outages::kNever;
+    if (phase_ != Phase::Idle && outages_ && !DownloadBreak) {
+        // What was due when the pass began waits for a control, or for an entry to probe: an
+        // attempt's end pumps again. What fell due while the pass ran is taken up at once.
+        const auto consider = [&](std::int64_t t) {
+            if (t > pumpedAt_) at = std::min(at, t);
+        };
+        if (!pauses_.empty()) consider(pauses_.begin()->first);
+        consider(outages_->NextChange(pumpedAt_));
+        for (Place host = 1; host < static_cast<Place>(queues_.size()) && queued_ > 0; ++host) {
+            const HostQueue& q = queues_[static_cast<size_t>(host)];
+            if (!q.fresh.empty() || !q.failed.empty()) consider(outages_->PaceAllowsAt(host));
+        }
+    }
+    if (at == wakeAt_) return;
+    if (wake_ != 0) {
+        // The form may outlive the door at the very end of the program.
+        if (Door* d = InstalledDoor()) d->CancelTimer(wake_);
+        wake_ = 0;
+    }
+    wakeAt_ = at;
+    if (at == Outages::kNever) return;
+    wake_ = door().StartTimer(std::max<std::int64_t>(at - door().MonotonicMs(), 0), [this] {
+        wake_ = 0;
+        wakeAt_ = Outages::kNever;
         Pump();
     });
 }
 
-void DownloadForm::ProbeFailed(HostState& state) {
-    if (!state.out) return;
-    if (state.spentMs + door().MonotonicMs() - state.since >= g_outageBudgetMs)
-        SpendBudget(state);
-    else
-        ScheduleProbe(state);
-}
-
-void DownloadForm::SpendBudget(HostState& state) {
-    state.out = false;
-    state.spent = true;
-    state.spentMs += door().MonotonicMs() - state.since;
-    StopProbe(state);
-    WriteActivityLog("Outage of " + state.name + " lasted its budget of " +
-                     std::to_string(g_outageBudgetMs / 1000) +
-                     " s: its remaining URLs are given up.");
-    std::vector<int> held;
-    held.swap(state.held);
-    // The save folder's outage holds every URL of the run: nothing more can be saved, and the
-    // hosts' outages end with it.
-    if (&state == &folder_) {
-        for (auto& [origin, host] : hosts_) {
-            held.insert(held.end(), host.held.begin(), host.held.end());
-            host.held.clear();
-            host.out = false;
-            StopProbe(host);
-        }
-        held.insert(held.end(), again_.begin(), again_.end());
-        again_.clear();
+void DownloadForm::ClearSchedule() {
+    if (wake_ != 0) {
+        if (Door* d = InstalledDoor()) d->CancelTimer(wake_);
+        wake_ = 0;
     }
-    std::sort(held.begin(), held.end());
-    for (const int entry : held) GiveUpInOutage(state, entry);
-}
-
-void DownloadForm::GiveUpInOutage(const HostState& state, int entry) {
-    WriteActivityLog(
-        "Given up in the outage of " + state.name +
-        " URL=" + MaskPasswords(SplitListEntry(Entries[static_cast<size_t>(entry - 1)]).urlPart));
-}
-
-void DownloadForm::Hold(HostState& state, int entry) {
-    state.held.push_back(entry);
-}
-
-bool DownloadForm::OutageWaits() const {
-    if (!again_.empty() || !folder_.held.empty()) return true;
-    return std::any_of(hosts_.begin(), hosts_.end(),
-                       [](const auto& h) { return !h.second.held.empty(); });
-}
-
-void DownloadForm::StopProbe(HostState& state) {
-    // The form may outlive the door at the very end of the program.
-    if (Door* d = InstalledDoor(); d && state.probeTimer != 0) d->CancelTimer(state.probeTimer);
-    state.probeTimer = 0;
-}
-
-void DownloadForm::ClearOutages() {
-    StopProbe(folder_);
-    for (auto& [origin, host] : hosts_) StopProbe(host);
-    hosts_.clear();
-    folder_ = HostState{};
-    again_.clear();
+    wakeAt_ = Outages::kNever;
+    outages_.reset();
+    entries_.clear();
+    queues_.clear();
+    queued_ = 0;
+    pauses_.clear();
 }
 
 ctlURLDownload* DownloadForm::FindFreeDownloader() {
     ctlURLDownload* candidate = nullptr;
     for (int n = kControlCount; n >= 1 && !DownloadBreak; --n) {
         ctlURLDownload& c = Control(n);
-        const std::int16_t r = c.ProcessResult;
-        if (r == 0 || r == 2 || (r == 3 && c.PassCount >= c.PassCountMax))
-            candidate = &c;
-        else if (r == 3)
-            c.StartDownload();
+        // A failed control is free too: the run has taken its URL back, and decides when that
+        // goes again (after its pause, behind the URLs that have not failed).
+        if (c.ProcessResult != ctlURLDownload::kRunning) candidate = &c;
     }
     return DownloadBreak ? nullptr : candidate;
 }
 
 bool DownloadForm::EndDownloading() {
     bool done = true;
-    for (int n = kControlCount; n >= 1 && !DownloadBreak; --n) {
-        ctlURLDownload& c = Control(n);
-        if (c.ProcessResult == 3 && c.PassCount < c.PassCountMax) {
-            c.StartDownload();
-            done = false;
-        } else if (c.ProcessResult == 1) {
-            done = false;
-        }
-    }
+    for (int n = kControlCount; n >= 1 && !DownloadBreak; --n)
+        if (Control(n).ProcessResult == ctlURLDownload::kRunning) done = false;
     if (DownloadBreak) return false;
-    if (done && OutageWaits()) done = false;
+    if (done && EntriesWait()) done = false;
     if (done) {
         AutomationResultText = UndeletedSaveFilesRemain() ? "ERROR" : "OK";
         WriteAutomationResult();
@@ -577,7 +664,7 @@ bool DownloadForm::EndDownloading() {
 
 void DownloadForm::FinishRun() {
     phase_ = Phase::Idle;
-    ClearOutages();
+    ClearSchedule();
     saveFolderLock_.reset();
     if (count_ == 0) {
         SetStatus(" No valid URLs found! End of downloading!");
@@ -631,7 +718,7 @@ void DownloadForm::mnuQuitDownloading_Click() {
     WriteAutomationResult();
     const bool wasRunning = IsRunning();
     phase_ = Phase::Idle;
-    ClearOutages();
+    ClearSchedule();
     saveFolderLock_.reset();
     if (wasRunning) emit runEnded();
     Form_Unload();
@@ -640,7 +727,7 @@ void DownloadForm::mnuQuitDownloading_Click() {
 
 void DownloadForm::mnuEditListOfURLs_Click() {
     GetURLListPath();
-    if (!URLListPath.empty()) door().OpenInTextEditor(URLListPath);
+    if (!URLListPath.empty()) OpenInTextEditorOrReport(URLListPath, "Tarquel");
 }
 
 void DownloadForm::mnuGeneratingURLs_Click() {

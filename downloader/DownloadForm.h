@@ -2,7 +2,9 @@
 // run (list, save folder, note file, dispatch over the five download controls, retries, the
 // final wait, break and quit) and the window's state (status text, indicator, list choice,
 // commands). The run is event driven: it dispatches what it can, returns to the event loop,
-// and goes on when a control's attempt ends. The window installs itself as the view.
+// and goes on when a control's attempt ends or one of its timers falls due. Which URL goes
+// next, and when a failed one goes again, follows the health of its host and of the save folder
+// (Outages). The window installs itself as the view.
 #pragma once
 
 #include <QObject>
@@ -17,6 +19,7 @@
 
 #include "CurlTransport.h"
 #include "Door.h"
+#include "Outages.h"
 #include "UrlListFile.h"
 #include "ctlURLDownload.h"
 
@@ -45,27 +48,15 @@ public:
     static constexpr int kControlCount = 5;
     // The deadline the run gives every attempt, in seconds.
     static constexpr std::int16_t kProcessTimeOut = 60;
-    // An outage is a host's state, not a URL's: once kFailedInARowForOutage attempts in a row
-    // to one host (scheme, name and port) have failed in a way that tells of the host (at the
-    // connection, by the deadline with nothing received, or with 429, 502, 503 or 504), of more
-    // than one URL and with nothing saved from the host between them, its URLs wait: no attempt
-    // goes to it but one probe, after a pause of kFirstProbePauseMs that doubles up to
-    // kMaxProbePauseMs, the last one when its budget ends. A probe (or any attempt still under
-    // way) that saves its file ends the outage, and the URLs that waited, or were given up since
-    // the failures began, go again with all their attempts. The outages of a host in one run
-    // have kOutageBudgetMs together: once it is spent with no file saved, the host's remaining
-    // URLs are given up without attempts, each logged. Files that cannot be saved, as many in a
-    // row, are an outage of the save folder (full, read-only), which holds every URL under the
-    // same rule. So an outage shorter than the budget costs no file, and a host or a save folder
-    // that is down costs the run about its budget however long the list, where each URL would
-    // pay its pauses. Five controls meet an outage side by side, so their first round tells it;
-    // a single URL that fails is its own trouble and only pays its pauses.
-    static constexpr int kFailedInARowForOutage = 3;
-    static constexpr std::int64_t kFirstProbePauseMs = 1000;
-    static constexpr std::int64_t kMaxProbePauseMs = 8000;
-    static constexpr std::int64_t kOutageBudgetMs = 60000;
-    // The first probe pause and the budget of the runs from now on (tests shorten them).
-    static void SetOutageTimings(std::int64_t firstProbePauseMs, std::int64_t budgetMs);
+    // A failed attempt of a URL that has attempts left goes again after a pause that starts at
+    // kFirstRetryPauseMs and doubles from one attempt to the next (at most kMaxRetryPauseMs),
+    // behind the URLs that have not failed; meanwhile its control takes the next URL. Which of
+    // its failures count, when its host's URLs wait and when they are given up, Outages says.
+    static constexpr std::int64_t kFirstRetryPauseMs = 1000;
+    static constexpr std::int64_t kMaxRetryPauseMs = 64000;
+    // The first retry pause and the outage timings of the runs from now on (tests shorten them).
+    static void SetFirstRetryPauseMs(std::int64_t ms);
+    static void SetOutageTimings(const Outages::Timings& timings);
 
     explicit DownloadForm(QObject* parent = nullptr);
     ~DownloadForm() override;
@@ -106,12 +97,12 @@ public:
     // One download run: the list, its save folder, the folder's preparation, the dispatch.
     void StartDownloading();
     void LoadAndSaveByURLlist(const std::string& listPath, const std::string& saveFolder);
-    // One pass over the controls 5 to 1: restarts each failed one with attempts left and
-    // returns the lowest-numbered free one (idle, saved, or failed for good), or nullptr.
+    // One pass over the controls 5 to 1: the lowest-numbered free one (idle, saved or failed:
+    // the run takes a failed URL back and decides when it goes again), or nullptr.
     ctlURLDownload* FindFreeDownloader();
-    // One pass of the final wait: restarts failed controls with attempts left; true when no
-    // control runs any more and no URL waits for the end of an outage, and then (without a
-    // break) the result becomes "OK" and is written.
+    // One pass of the final wait: true when no control runs any more and no URL waits (for a
+    // pause, its host's pace or the end of an outage), and then (without a break) the result
+    // becomes "OK" and is written.
     bool EndDownloading();
     // Cancels the five controls.
     void BreakDownloading();
@@ -143,79 +134,85 @@ signals:
 private:
     enum class Phase { Idle, Dispatching, Waiting };
 
-    void SetStatus(const std::string& text);
-    void AdvanceIndicator(int shownOffset);
-    // The state of a host, or of the save folder, in the current run (see
-    // kFailedInARowForOutage).
-    struct HostState {
-        std::string name;          // as the log names it: the origin, or "the save folder ..."
-        int failedInARow = 0;      // failed attempts that tell of it, since its last saved file
-        int firstFailed = 0;       // the entry of the first of them
-        bool severalUrls = false;  // they came from more than one entry
-        std::vector<int> givenUp;  // entries given up by such failures since then
-        bool out = false;          // in an outage
-        bool spent = false;        // its budget is spent: its URLs are given up
-        std::int64_t since = 0;    // when the outage began (the door's monotonic clock)
-        std::int64_t spentMs = 0;  // the budget that its ended outages used
-        std::int64_t probePauseMs = 0;
-        TimerId probeTimer = 0;
-        bool probeDue = false;
-        int probe = 0;          // the entry sent as the probe, 0 when none is under way
-        std::vector<int> held;  // the entries that wait for the end of the outage
+    using Place = Outages::Place;
+    // Where an entry of the run stands.
+    enum class Status { Fresh, Waiting, Pausing, Running, Done };
+    struct EntryState {
+        Status status = Status::Fresh;
+        Place host = -1;            // known once the entry was looked at
+        std::int16_t attempts = 0;  // attempts that counted against it
+        bool failed = false;        // it failed: its attempts go behind the URLs that have not
+        bool stalled = false;       // an attempt of it stalled or met its deadline
+        bool givenUp = false;       // by its attempts (an outage that explains them revives it)
+        Place probe = -1;           // the place its attempt under way probes, -1 none
+    };
+    // The entries of a host that wait to go, those that never failed first.
+    struct HostQueue {
+        std::deque<int> fresh;
+        std::deque<int> failed;
     };
 
-    // Dispatches entries to free controls (the probes of outages first, then the entries that
-    // go again after an outage, then the list) and runs the final wait, as far as it can go now
-    // (nothing when no run is under way).
+    // Dispatches what may go now to the free controls, and runs the final wait, as far as it can
+    // go now (nothing when no run is under way); then sets the run's timer for what falls due.
     void Pump();
-    // Dispatches the entry; false when it has to wait for a free control. A `fresh` entry (the
-    // list's next) is looked at once when it comes up: its name and address, and its file. An
-    // entry whose host or save folder is out waits for the outage's end; one whose budget is
-    // spent is given up.
-    bool DispatchEntry(int entry, bool fresh);
-    // Hands the entry to the control and starts its first attempt.
-    void StartEntry(ctlURLDownload& control, int entry, const ListEntry& parts, bool lookedMissing);
-    // Sends the probes that are due, as far as controls are free.
-    void DispatchProbes();
-    // Dispatches the entries that go again after an outage, as far as controls are free.
-    void DispatchAgain();
-    // The state whose probe is due now, or nullptr.
-    HostState* DueProbe();
-    // The state of the entry's host (known once the entry was looked at).
-    HostState& HostOf(int entry);
-    // The outage that holds the entry now (the save folder's first), or nullptr.
-    HostState* OutageOf(HostState& host);
-    // A failed attempt of the entry that tells of the state; may begin its outage.
-    void NoteFailed(HostState& state, int entry);
-    // A file of the state was saved: its count starts again and its outage ends.
-    void NoteSaved(HostState& state);
-    void BeginOutage(HostState& state);
-    void EndOutage(HostState& state);
-    void ScheduleProbe(HostState& state);
-    // Stops the timer of the state's next probe.
-    void StopProbe(HostState& state);
-    // A probe has failed: the next one, or the end of the budget.
-    void ProbeFailed(HostState& state);
-    // Gives up the entries that wait, each logged, and every later entry of the state.
-    void SpendBudget(HostState& state);
-    void GiveUpInOutage(const HostState& state, int entry);
-    // The entry waits for the end of the state's outage.
-    void Hold(HostState& state, int entry);
-    // Whether an entry waits for an outage, or goes again after one.
-    bool OutageWaits() const;
-    // Stops the probes' timers and forgets the hosts.
-    void ClearOutages();
+    // Starts entries on free controls, the save folder's probe first, then the probes of hosts,
+    // then the entries that waited and the list, then the entries that go again after a failure.
+    void Dispatch();
+    // The entry to start next and the place it probes (-1 none), or false when none may go now.
+    // `lookedMissing`: its look has just found nothing under its save name.
+    bool Choose(int& entry, Place& probed, bool& lookedMissing);
+    // The next entry that may go as an attempt (no probe) now: the waiting ones of the hosts
+    // that may be asked, in list order, then the list's next ones (each looked at when it comes
+    // up, set to wait while its host may not be asked now, given up when its host is), then the
+    // failed ones. `forFolder`: for the save folder's probe (whose outage holds no host).
+    bool TakeNext(std::int64_t now, bool forFolder, int& entry, bool& lookedMissing);
+    // A waiting entry of the host for its probe: one that never failed, else one that did not
+    // stall, else the first.
+    bool TakeProbe(Place host, int& entry);
+    // Looks at the list's entry when it comes up: its name and address (refused ones are
+    // logged), its host, and its file (one there from before is logged and skipped). True when
+    // it is to be downloaded.
+    bool Look(int entry, bool& lookedMissing);
+    // Hands the entry to the control and starts its attempt.
+    void StartEntry(ctlURLDownload& control, int entry, Place probed, bool lookedMissing);
+    // Takes the outcome of an attempt of the run to the health of its host and of the save
+    // folder, and decides where its entry goes: done, again after a pause, waiting, or given up.
+    void NoteAttemptEnded(ctlURLDownload& control);
+    // An attempt of the entry that an outage explains counts no more (a URL given up by its
+    // attempts waits again).
+    void Refund(int entry);
+    // The entry waits for its host (its pace, its outage) or a control.
+    void Hold(int entry);
+    // Gives the entry up in the outage of the place, logged; without a place, in that of its host
+    // or of the save folder, whichever was given up.
+    void GiveUp(int entry, Place place);
+    void GiveUp(int entry);
+    // The place's outage ended: its log line, and its probes under way are attempts like others.
+    void OutageEnded(Place place);
+    void OutageBegan(Place place);
+    // Gives up the places whose outage reached its limit, and their waiting entries.
+    void GiveUpExpired(std::int64_t now);
+    // The entries whose pause before their next attempt has ended wait to go.
+    void TakeDuePauses(std::int64_t now);
+    // Whether an entry of the run waits (not yet looked at, waiting, or pausing).
+    bool EntriesWait() const;
+    // The number of waiting entries of the place (the save folder: of every host).
+    std::size_t Waiting(Place place) const;
+    // Sets the run's one timer for the earliest time after the start of the last pass at which
+    // something falls due (at once for what fell due while the pass ran).
+    void ArmWake();
+    // Stops the run's timer and forgets its entries and hosts.
+    void ClearSchedule();
     // The end of a run: the closing status text and beep, and in automatic mode the quit.
     void FinishRun();
+    void SetStatus(const std::string& text);
+    void AdvanceIndicator(int shownOffset);
     // Makes the save folder when it is missing and takes its lock, through the handed lock when
     // that is the folder's; true also when there is no folder to lock because the preparation
     // refuses it. False, after the log line and the message, when another run, import or command
     // holds it or it cannot be taken; an automatic run then ends with status 1 without writing
     // its result file.
     bool HoldSaveFolder();
-    // Takes the outcome of an attempt of the run: counts it for its host and the save folder,
-    // and takes the entry back (the control idle) while an outage holds it.
-    void NoteAttemptEnded(ctlURLDownload& control);
 
     CurlTransport transport_;
     std::array<std::unique_ptr<ctlURLDownload>, kControlCount> controls_;
@@ -227,15 +224,17 @@ private:
     bool listChoiceVisible_ = true;
     bool runCommandsEnabled_ = true;
     Phase phase_ = Phase::Idle;
-    int next_ = 0;
-    int lookedAt_ = 0;            // the entry whose file was looked for, waiting for a control
-    bool lookedMissing_ = false;  // that look found nothing under its name
+    int next_ = 0;  // the list's next entry to look at
     int count_ = 0;
-    std::map<std::string, HostState> hosts_;  // by origin
-    HostState folder_;                        // the save folder's
-    std::vector<std::string> entryHosts_;     // the origin of each entry, "" until looked at
-    std::deque<int> again_;                   // entries that go again, in list order
-    unsigned runs_ = 0;                       // counts the runs begun
+    std::unique_ptr<Outages> outages_;         // of the run under way
+    std::vector<EntryState> entries_;          // by entry, from 1
+    std::vector<HostQueue> queues_;            // by place
+    std::size_t queued_ = 0;                   // the entries in them
+    std::multimap<std::int64_t, int> pauses_;  // entries by the end of their pause
+    TimerId wake_ = 0;                         // the run's timer, 0 when none
+    std::int64_t wakeAt_ = Outages::kNever;    // when it falls due
+    std::int64_t pumpedAt_ = 0;                // the start of the scheduler's last pass
+    unsigned runs_ = 0;                        // counts the runs begun
     bool inPump_ = false;
     bool pumpAgain_ = false;
     bool quitting_ = false;

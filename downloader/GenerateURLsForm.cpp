@@ -22,7 +22,7 @@ void ViewChosenFile(const std::string& choice) {
     const std::string name = Trim(choice);
     if (name.empty()) return;
     const std::string path = JoinPath(ProgramFolderPath, name);
-    if (IsFilePresent(path)) door().OpenInTextEditor(path);
+    if (IsFilePresent(path)) OpenInTextEditorOrReport(path, "Tarquel");
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void GenerateURLsForm::cmdGenerate_Click() {
 void GenerateURLsForm::cmdGenerateAndView_Click() {
     const std::string output = GenerateFromChoices(ComboPattern, ComboList);
     if (output.empty()) return;
-    door().OpenInTextEditor(output);
+    OpenInTextEditorOrReport(output, "Tarquel");
     if (refreshUrlLists_) refreshUrlLists_();
 }
 

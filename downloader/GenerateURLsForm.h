@@ -27,15 +27,16 @@ public:
     void cmdRefreshPattern_Click() { RefreshComboBoxOfPatternFiles(); }
     void cmdRefreshList_Click() { RefreshComboBoxOfListFiles(); }
     // Opens the chosen file of the program folder in the text editor when the trimmed box text
-    // is not empty and the file exists.
+    // is not empty and the file exists; an editor that does not start is reported
+    // (OpenInTextEditorOrReport).
     void cmdViewPattern_Click();
     void cmdViewList_Click();
     // Generates the URL list of the two choices (a beep and nothing more when one is empty or
     // its file missing); when the list exists afterwards, refreshes the download window's list
     // and confirms "Saved to:  " & its path.
     void cmdGenerate_Click();
-    // As cmdGenerate_Click, but opens the list in the text editor before the refresh, without
-    // a confirmation.
+    // As cmdGenerate_Click, but opens the list in the text editor (reported when it does not
+    // start) before the refresh, without a confirmation.
     void cmdGenerateAndView_Click();
     // Unloads the form (also what closing its window does). Yields.
     void cmdCancel_Click();

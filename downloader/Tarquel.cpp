@@ -17,6 +17,8 @@
 #include "frmGenerateURLs.h"
 #include "frmTarquel.h"
 
+VEL_HOLD_END_SIGNALS_AT_LOAD();
+
 int main(int argc, char** argv) {
     // The lock that a Vellicor run hands this program goes to no child of it, the display
     // probe's first among them (Main takes it up).

@@ -31,6 +31,15 @@ void Main(const std::string& commandLine, const std::string& executableFolder, D
         ReadAutomationParameters();
     } else {
         AutomationMode = 0;
+        // Manual use needs a display; without one nobody could ever end the program, and whoever
+        // started it gets its process back at once.
+        if (!door().HasDisplay()) {
+            WriteActivityLog(
+                "Manual mode needs a display, and the command line names no parameters file! End "
+                "of program!");
+            form.Form_Unload();
+            door().EndProcess(1);
+        }
         YieldToEvents();
         URLListPath.clear();
     }

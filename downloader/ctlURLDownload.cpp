@@ -1,20 +1,14 @@
 // The download control.
 #include "ctlURLDownload.h"
 
-#include <QAbstractEventDispatcher>
-#include <QMetaObject>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "ActivityLog.h"
 #include "AsciiText.h"
+#include "FileWriter.h"
 #include "Hooks.h"
 #include "NumberText.h"
 #include "SystemErrorText.h"
@@ -35,163 +29,13 @@ QUrl ParsedUrl(const std::string& address) {
     return QUrl(QString::fromStdString(address), QUrl::TolerantMode);
 }
 
-std::int64_t g_firstRetryPauseMs = ctlURLDownload::kFirstRetryPauseMs;
-
-// The one thread that writes the controls' files, in the order they were handed over (beside the
-// event loop, which is a run's one busy thread over a fast connection), and hands each outcome
-// back to the event loop (a wake-up of the loop per file would cost the loop what the thread
-// saves it): outcomes that come together go back in one pass, and those that come while the loop
-// looks (from BeginLook to EndLook, around a handling that takes it only a moment) go back at the
-// look's end, without a wake-up. An event loop run inside a look (a yield, a dialog) may wait for
-// an outcome, so it ends the looks under way. Without work the thread sleeps until a file is
-// handed over: no thread waits busily. It lives until the end of the program (which ends by
-// _Exit; a normal end lets it finish its work).
-class FileWriter {
-public:
-    FileWriter() : receiver_(std::make_unique<QObject>()) {
-        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance()) {
-            QObject::connect(loop, &QAbstractEventDispatcher::awake, receiver_.get(),
-                             [this] { LoopRuns(); });
-            QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, receiver_.get(),
-                             [this] { LoopRuns(); });
-            canLook_ = true;
-        }
-    }
-    ~FileWriter() {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_one();
-        if (thread_.joinable()) thread_.join();
-    }
-    // From the event loop's thread: `work` runs on the writer, then `done` with its outcome
-    // back on the event loop.
-    void Run(std::function<bool()> work, std::function<void(bool, int)> done) {
-        bool idle = false;
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-            work_.push_back({std::move(work), std::move(done)});
-            idle = idle_;
-        }
-        if (idle) wake_.notify_one();
-    }
-    // A look of the event loop's thread begins (they nest).
-    void BeginLook() {
-        if (!canLook_) return;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        ++looks_;
-    }
-    // Hands back the outcomes that have come, until none is left, and ends the look.
-    void EndLook() {
-        if (canLook_) TakeOutcomes();
-    }
-
-private:
-    struct Work {
-        std::function<bool()> work;
-        std::function<void(bool, int)> done;
-    };
-    struct Outcome {
-        std::function<void(bool, int)> done;
-        bool ok;
-        int reason;
-    };
-    void Loop() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            idle_ = true;
-            wake_.wait(lock, [this] { return stop_ || !work_.empty(); });
-            idle_ = false;
-            if (work_.empty()) return;
-            Work next = std::move(work_.front());
-            work_.pop_front();
-            lock.unlock();
-            const bool ok = next.work();
-            const int reason = errno;
-            lock.lock();
-            outcomes_.push_back({std::move(next.done), ok, reason});
-            if (looks_ == 0 || interrupted_) PostHandBack();
-        }
-    }
-    // With mutex_ held: the event loop takes the outcomes in a pass of its own.
-    void PostHandBack() {
-        if (handBackPosted_) return;
-        handBackPosted_ = true;
-        QMetaObject::invokeMethod(
-            receiver_.get(),
-            [this] {
-                {
-                    const std::lock_guard<std::mutex> lock(mutex_);
-                    handBackPosted_ = false;
-                    ++looks_;
-                }
-                TakeOutcomes();
-            },
-            Qt::QueuedConnection);
-    }
-    // Hands back the outcomes, until none is left, and ends a look. Their handlers do not throw.
-    void TakeOutcomes() {
-        for (;;) {
-            std::deque<Outcome> outcomes;
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                if (outcomes_.empty()) {
-                    if (--looks_ == 0) interrupted_ = false;
-                    return;
-                }
-                outcomes.swap(outcomes_);
-            }
-            for (Outcome& o : outcomes) {
-                errno = o.reason;
-                o.done(o.ok, o.reason);
-            }
-        }
-    }
-    // The event loop runs (the dispatcher's signals come at every pass, and inside a look only
-    // from an event loop run in it): the looks under way no longer take outcomes up.
-    void LoopRuns() {
-        // looks_ changes on this thread only.
-        if (looks_ == 0) return;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        interrupted_ = true;
-        if (!outcomes_.empty()) PostHandBack();
-    }
-
-    std::unique_ptr<QObject> receiver_;  // of the event loop's thread
-    bool canLook_ = false;               // the dispatcher tells when an event loop runs
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Work> work_;
-    std::deque<Outcome> outcomes_;
-    bool idle_ = false;
-    bool handBackPosted_ = false;
-    int looks_ = 0;             // looks under way
-    bool interrupted_ = false;  // an event loop ran inside them
-    bool stop_ = false;
-    std::thread thread_;
-};
-
-FileWriter& Writer() {
-    static FileWriter writer;
-    return writer;
-}
-
 // The transport's actions are looks of the writer: a file written while the event loop handles
 // a socket is handed back at the end of that action, without a wake-up of its own.
 void ActionBegins() {
-    Writer().BeginLook();
+    FileWriter::Instance().BeginLook();
 }
 void ActionEnded() {
-    Writer().EndLook();
-}
-
-// The pause before the attempt with this number (2 or more) of a URL.
-std::int64_t RetryPauseMs(int attempt) {
-    std::int64_t pause = g_firstRetryPauseMs;
-    for (int n = 2; n < attempt && pause < ctlURLDownload::kMaxRetryPauseMs; ++n) pause *= 2;
-    return std::min(pause, ctlURLDownload::kMaxRetryPauseMs);
+    FileWriter::Instance().EndLook();
 }
 
 }  // namespace
@@ -205,15 +49,6 @@ struct ctlURLDownload::SaveJob {
     std::string body;
     ctlURLDownload* owner = nullptr;  // on the event loop's thread only
 };
-
-void ctlURLDownload::SetFirstRetryPauseMs(std::int64_t ms) {
-    g_firstRetryPauseMs = std::max<std::int64_t>(ms, 0);
-}
-
-bool IsHostFailure(AttemptFailure failure) {
-    return failure == AttemptFailure::Connection || failure == AttemptFailure::Silent ||
-           failure == AttemptFailure::Transient;
-}
 
 bool IsFolderError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO ||
@@ -260,7 +95,6 @@ void ctlURLDownload::Show() {
 }
 
 void ctlURLDownload::StartDownload() {
-    const bool restart = ProcessResult == 3 && PassCount > 0;
     const UrlCredentials parts = SplitCredentials(DownloadURL);
     CurUserName = parts.userName;
     CurPassword = parts.password;
@@ -280,8 +114,9 @@ void ctlURLDownload::StartDownload() {
 
     DropTransfer();
     TransferError = 0;
-    ProcessResult = 1;
+    ProcessResult = kRunning;
     LastFailure = AttemptFailure::None;
+    RetryAfterMs = -1;
 
     curUrl_ = ParsedUrl(CurURL);
     if (!IsFetchableUrl(curUrl_) || SaveFilePath.empty()) {
@@ -291,30 +126,29 @@ void ctlURLDownload::StartDownload() {
         Inet1_StateChanged(kCommError);
         return;
     }
-
-    const std::int64_t pause = restart ? RetryPauseMs(PassCount) : 0;
-    if (pause > 0) {
-        // A single timer: the control costs nothing while it waits.
-        pause_ = door().StartTimer(pause, [this] {
-            pause_ = 0;
-            SendAttempt();
-        });
-        return;
-    }
     SendAttempt();
 }
 
 void ctlURLDownload::SendAttempt() {
     redirects_ = 0;
     answered_ = false;
+    inBody_ = false;
     Request(curUrl_);
-    if (ProcessTimeOut > 0)
-        deadline_ = door().StartTimer(std::int64_t{ProcessTimeOut} * 1000, [this] {
-            deadline_ = 0;
-            OnDeadline();
-        });
+    // One timer watches the attempt, and most attempts end before it fires: at the deadline, or
+    // sooner to look for a stall once the body has begun.
+    const std::int64_t now = door().MonotonicMs();
+    deadlineAt_ = ProcessTimeOut > 0 ? now + std::int64_t{ProcessTimeOut} * 1000 : 0;
+    if (deadlineAt_ > 0) Watch(now, std::min(deadlineAt_, now + kStallMs));
     Inet1_StateChanged(kRequesting);
     YieldToEvents();
+}
+
+void ctlURLDownload::Watch(std::int64_t now, std::int64_t at) {
+    watchAt_ = at;
+    watch_ = door().StartTimer(std::max<std::int64_t>(at - now, 0), [this] {
+        watch_ = 0;
+        OnWatch();
+    });
 }
 
 void ctlURLDownload::Request(const QUrl& parsed) {
@@ -342,14 +176,14 @@ void ctlURLDownload::CancelDownload() {
     Show();
     YieldToEvents();
     DropTransfer();
-    ProcessResult = 0;
+    ProcessResult = kIdle;
     ProcessStatus = 0;
     YieldToEvents();
 }
 
 void ctlURLDownload::Release() {
     DropTransfer();
-    ProcessResult = 0;
+    ProcessResult = kIdle;
     Show();
 }
 
@@ -372,7 +206,7 @@ void ctlURLDownload::Inet1_StateChanged(int State) {
     if (State == kCommError || State < 0 || State > kComplete) {
         if (LastFailure == AttemptFailure::None) LastFailure = AttemptFailure::Other;
         DropTransfer();
-        EndAttempt(3);
+        EndAttempt(kFailed);
     }
     YieldToEvents();
 }
@@ -408,21 +242,31 @@ bool ctlURLDownload::TakeTransferBody(const char* data, std::size_t size) {
 
 void ctlURLDownload::TransferHeadArrived(int) {
     answered_ = true;
+    inBody_ = true;
+    lastByteAt_ = door().MonotonicMs();
+    // Without a deadline nothing watches the attempt until its body begins; a head that came
+    // late finds the watch set for the deadline. Its stalls are watched from now on.
+    if (transfer_ != 0 && (watch_ == 0 || watchAt_ > lastByteAt_ + kStallMs)) {
+        StopWatch();
+        Watch(lastByteAt_, lastByteAt_ + kStallMs);
+    }
     if (ProcessStatus != kReceiving) Inet1_StateChanged(kReceiving);
 }
 
 void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
     transfer_ = 0;
+    RetryAfterMs = outcome.retryAfterMs;
     if (outcome.clientRefused) {
         errno = saveErrno_;
         FailSaving();
         return;
     }
     if (!outcome.whole) {
-        const AttemptFailure failure = IsTransientStatus(outcome.status) ? AttemptFailure::Transient
-                                       : outcome.status == 0 && !answered_
-                                           ? AttemptFailure::Connection
-                                           : AttemptFailure::Other;
+        const AttemptFailure failure =
+            outcome.status == 429               ? AttemptFailure::Throttled
+            : IsTransientStatus(outcome.status) ? AttemptFailure::Transient
+            : outcome.status == 0 && !answered_ ? AttemptFailure::Connection
+                                                : AttemptFailure::Other;
         FailTransfer(outcome.status > 0
                          ? "HTTP " + std::to_string(outcome.status) + ", " + outcome.error
                          : outcome.error,
@@ -432,20 +276,22 @@ void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
     // An overloaded or unreachable server (or a proxy before it) says so in its page: that
     // page is no file of the list, and the URL is tried again.
     if (IsTransientStatus(outcome.status)) {
-        FailTransfer("HTTP " + std::to_string(outcome.status), AttemptFailure::Transient);
+        FailTransfer("HTTP " + std::to_string(outcome.status),
+                     outcome.status == 429 ? AttemptFailure::Throttled : AttemptFailure::Transient);
         return;
     }
     if (!outcome.redirectTo.empty()) {
         FollowRedirect(outcome.redirectTo);
         return;
     }
-    StopDeadline();
+    StopWatch();
     Inet1_StateChanged(kComplete);
 }
 
 void ctlURLDownload::FollowRedirect(const std::string& target) {
-    // The redirect's own page is not the content.
+    // The redirect's own page is not the content; the next head is waited for anew.
     answered_ = true;
+    inBody_ = false;
     heldBody_.clear();
     if (file_) {
         file_->Discard();
@@ -468,10 +314,26 @@ void ctlURLDownload::FollowRedirect(const std::string& target) {
     Request(to);
 }
 
-void ctlURLDownload::OnDeadline() {
-    if (transfer_ != 0)
+void ctlURLDownload::OnWatch() {
+    if (transfer_ == 0) return;
+    const std::int64_t now = door().MonotonicMs();
+    if (deadlineAt_ > 0 && now >= deadlineAt_) {
         FailTransfer("no whole answer within " + std::to_string(ProcessTimeOut) + " seconds",
                      answered_ ? AttemptFailure::Other : AttemptFailure::Silent);
+        return;
+    }
+    // The transport knows when the body last moved (its bytes, or a slice of its decoding).
+    lastByteAt_ = std::max(lastByteAt_, transport_.LastActivityMs(transfer_));
+    if (inBody_ && now - lastByteAt_ >= kStallMs) {
+        FailTransfer("no byte for " + std::to_string(kStallMs / 1000) + " seconds",
+                     AttemptFailure::Stalled);
+        return;
+    }
+    if (inBody_)
+        Watch(now, deadlineAt_ > 0 ? std::min(deadlineAt_, lastByteAt_ + kStallMs)
+                                   : lastByteAt_ + kStallMs);
+    else if (deadlineAt_ > 0)
+        Watch(now, deadlineAt_);
 }
 
 void ctlURLDownload::FailTransfer(const std::string& why, AttemptFailure failure) {
@@ -481,17 +343,11 @@ void ctlURLDownload::FailTransfer(const std::string& why, AttemptFailure failure
     Inet1_StateChanged(kCommError);
 }
 
-void ctlURLDownload::StopDeadline() {
-    if (deadline_ == 0) return;
+void ctlURLDownload::StopWatch() {
+    if (watch_ == 0) return;
     // The control may outlive the door at the very end of the program.
-    if (Door* d = InstalledDoor()) d->CancelTimer(deadline_);
-    deadline_ = 0;
-}
-
-void ctlURLDownload::StopPause() {
-    if (pause_ == 0) return;
-    if (Door* d = InstalledDoor()) d->CancelTimer(pause_);
-    pause_ = 0;
+    if (Door* d = InstalledDoor()) d->CancelTimer(watch_);
+    watch_ = 0;
 }
 
 void ctlURLDownload::SaveBufferToFile() {
@@ -508,7 +364,7 @@ void ctlURLDownload::SaveBufferToFile() {
     job->body.swap(heldBody_);
     job->owner = this;
     saveJob_ = job;
-    Writer().Run(
+    FileWriter::Instance().Run(
         [job] {
             const std::lock_guard<std::mutex> writing(FileWritingMutex());
             // A body held whole is written here (an empty response is an empty file).
@@ -544,7 +400,7 @@ void ctlURLDownload::FinishSaving(bool saved) {
     YieldToEvents();
     WriteActivityLog("Attempt=" + formatWholeExport(PassCount) +
                      " Saved URL=" + MaskPasswords(DownloadURL));
-    EndAttempt(2);
+    EndAttempt(kSaved);
 }
 
 void ctlURLDownload::FailSaving() {
@@ -555,12 +411,11 @@ void ctlURLDownload::FailSaving() {
     std::string text = "File cannot be saved: " + SaveFilePath;
     if (reason != 0) text += " (" + SystemErrorText(reason) + ")";
     WriteActivityLog(text);
-    EndAttempt(3);
+    EndAttempt(kFailed);
 }
 
 void ctlURLDownload::DropTransfer() {
-    StopDeadline();
-    StopPause();
+    StopWatch();
     DropSaveJob();
     heldBody_.clear();
     if (transfer_ != 0) {
@@ -576,11 +431,6 @@ void ctlURLDownload::DropTransfer() {
 
 void ctlURLDownload::EndAttempt(std::int16_t result) {
     ProcessResult = result;
-    // The scheduler restarts a failed URL while it has attempts left; after the last one the
-    // log says why its file is missing.
-    if (result == 3 && PassCount >= PassCountMax)
-        WriteActivityLog("Given up after attempt" + formatWholeExport(PassCount) +
-                         " URL=" + MaskPasswords(DownloadURL));
     Show();
     emit attemptEnded();
 }

@@ -1,11 +1,10 @@
 // The download control: downloads one URL at a time over HTTP or HTTPS into a file, as a
 // state machine over the program's one transport (CurlTransport), driven by its events and by a
-// deadline timer of the platform door. The download window holds five of them and its scheduler
-// gives each free one the next URL and restarts failed ones; a restart waits a pause (a timer of
-// the door) that doubles from one failed attempt to the next, so that the attempts of a URL
-// outlast a short outage of its server. The body goes to a temporary file beside the target
-// (written on the writer thread, see kHeldBodyLimit), which is renamed onto it only when the
-// whole response has arrived.
+// timer of the platform door that watches the attempt's deadline and, once an answer has begun,
+// its stalls. The download window holds five of them; its scheduler gives each free one a URL,
+// and decides when a failed URL goes again. The body goes to a temporary file beside the target
+// (written on the writer thread, see kHeldBodyLimit), which is renamed onto it only when the whole
+// response has arrived.
 #pragma once
 
 #include <QObject>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "AttemptFailure.h"
 #include "CurlTransport.h"
 #include "Door.h"
 
@@ -32,18 +32,6 @@ public:
     virtual void ShowWidths(std::int32_t controlWidth, std::int32_t textBoxWidth) = 0;
 };
 
-// Why an attempt failed. Connection (no answer at all: refused, reset, a name not found, a TLS
-// handshake that failed), Silent (the deadline came with nothing of an answer received) and
-// Transient (an answer 429, 502, 503 or 504: the server, or a proxy before it, is overloaded or
-// down for the moment) say that the host fails; Saving says that the save folder took no file (it
-// is full or may not be written: IsFolderError); Other is the URL's own trouble (a body broken
-// off, a refused redirect or address, a save name that leads into a missing folder or names a
-// folder).
-enum class AttemptFailure { None, Connection, Silent, Transient, Saving, Other };
-
-// True for the failures that tell of the host: Connection, Silent and Transient.
-bool IsHostFailure(AttemptFailure failure);
-
 // True for the errors of a file that cannot be saved that tell of its folder, not of its name:
 // the disk or quota is full, the folder may not be written, the device fails.
 bool IsFolderError(int error);
@@ -59,6 +47,11 @@ class ctlURLDownload : public QObject, private TransferClient {
     Q_OBJECT
 
 public:
+    // The values of ProcessResult.
+    static constexpr std::int16_t kIdle = 0;
+    static constexpr std::int16_t kRunning = 1;
+    static constexpr std::int16_t kSaved = 2;
+    static constexpr std::int16_t kFailed = 3;
     // The transfer states reported to Inet1_StateChanged.
     static constexpr int kRequesting = 5;
     static constexpr int kReceiving = 7;
@@ -66,12 +59,10 @@ public:
     static constexpr int kComplete = 12;
     // Redirects followed within one attempt at most.
     static constexpr int kMaxRedirects = 10;
-    // The pause before the second attempt of a URL, in milliseconds of the door's monotonic
-    // clock; each further attempt waits twice as long as the one before, at most kMaxRetryPauseMs.
-    static constexpr std::int64_t kFirstRetryPauseMs = 1000;
-    static constexpr std::int64_t kMaxRetryPauseMs = 64000;
-    // The first pause of every control (tests set 0: a failed attempt is restarted at once).
-    static void SetFirstRetryPauseMs(std::int64_t ms);
+    // An answer that has begun and then brings no byte for this long fails as stalled; the wait
+    // for its head is bounded only by the attempt's deadline, since a server may take long to
+    // compose a page.
+    static constexpr std::int64_t kStallMs = 20000;
     // The controls write their files on a thread of their own: the body is held in memory and,
     // once whole, the writer opens the temporary file, writes it and renames it onto
     // SaveFilePath (a body of kHeldBodyLimit bytes or more has its file opened and written as it
@@ -99,14 +90,17 @@ public:
     // start through redirects to the last byte (0 or less: none).
     std::int16_t ProcessTimeOut = 90;
     std::int32_t ControlWidth = 0;
-    std::int16_t PassCountMax = 0;   // attempts allowed for this URL
-    std::int16_t ProcessResult = 0;  // 0 idle, 1 running, 2 saved, 3 error
-    std::int16_t ProcessStatus = 0;  // the last transfer state
-    std::int16_t PassCount = 0;      // attempts started for this URL
-    std::int16_t TransferError = 0;  // 1 when saving the response failed in this attempt
+    std::int16_t PassCountMax = 0;       // attempts allowed for this URL
+    std::int16_t ProcessResult = kIdle;  // kIdle, kRunning, kSaved or kFailed
+    std::int16_t ProcessStatus = 0;      // the last transfer state
+    std::int16_t PassCount = 0;          // attempts started for this URL
+    std::int16_t TransferError = 0;      // 1 when saving the response failed in this attempt
     // Why the last attempt failed (None while it runs and after a save): the scheduler tells an
     // outage of the URL's host, or of the save folder, from the URL's own trouble by it.
     AttemptFailure LastFailure = AttemptFailure::None;
+    // The delay that the last attempt's answer asked for in its Retry-After field, in
+    // milliseconds (a date as the time until it, 0 for one past), or -1 when it asked for none.
+    std::int64_t RetryAfterMs = -1;
 
     // ---- what the control shows -----------------------------------------------------------
     std::string labUrlNum;
@@ -116,25 +110,19 @@ public:
     std::string SavePathText;
 
     // Starts (or restarts) the transfer of DownloadURL into SaveFilePath: takes the user name
-    // and password parts off the URL part, counts the attempt, cancels a transfer still
-    // running, and sends the GET. A restart after a failed attempt (ProcessResult 3, PassCount
-    // above 0) sends it after the pause of that attempt, ProcessResult being 1 meanwhile; the
-    // attempt's deadline counts from the GET. The outcome comes through Inet1_StateChanged. An
-    // address that is not http or https, or an empty save path, ends the attempt in error at once.
-    // A response is saved only with a final status (200 or more, but not 429, 502, 503 or 504)
-    // and a body that its framing says is whole; anything else is a communication error that
-    // leaves SaveFilePath as it was (LastFailure says of what kind). Each
-    // failed attempt logs why in one line; one that fails with no attempts left (PassCount >=
-    // PassCountMax) is logged as given up too.
+    // and password parts off the URL part, counts the attempt, cancels a transfer still running,
+    // and sends the GET at once; the attempt's deadline counts from the GET. The outcome comes
+    // through Inet1_StateChanged. An address that is not http or https, or an empty save path,
+    // ends the attempt in error at once. A response is saved only with a final status (200 or
+    // more, but not 429, 502, 503 or 504) and a body that its framing says is whole; anything
+    // else is a communication error that leaves SaveFilePath as it was (LastFailure says of what
+    // kind). Each failed attempt logs why in one line.
     void StartDownload();
     // Stops any transfer, drops what it received, empties the texts and returns to idle.
     void CancelDownload();
-    // Stops a pause before a restart, or a transfer, and returns to idle (ProcessResult 0) without
-    // yielding, its texts kept: the scheduler takes the URL back to try it later (an outage of its
-    // host).
+    // Stops a transfer and returns to idle (kIdle) without yielding, its texts kept: the
+    // scheduler has taken the URL back to try it later, or given it up.
     void Release();
-    // True while the control waits on the pause before a restart.
-    bool IsPausing() const { return pause_ != 0; }
     // Sets ControlWidth and the text boxes' width (the width less their left edge, the frame
     // margin and a gap, but at least a minimum) and shows them.
     void ResizeControlWidth(std::int32_t ControlWidthValue);
@@ -166,10 +154,12 @@ private:
     // Sends the GET of one step of the attempt (the address, or a redirect's target).
     void Request(const QUrl& url);
     void FollowRedirect(const std::string& target);
-    // The attempt's deadline has come: a transfer still running ends in error.
-    void OnDeadline();
-    void StopDeadline();
-    void StopPause();
+    // The watch of the attempt: its deadline has come, or its answer has stalled (a transfer still
+    // running then ends in error), or it looks again later.
+    void OnWatch();
+    // Starts the watch's timer for the time `at` of the door's clock.
+    void Watch(std::int64_t now, std::int64_t at);
+    void StopWatch();
     // Ends the attempt as a communication error of the kind and logs why.
     void FailTransfer(const std::string& why, AttemptFailure failure);
     // The response is complete: renames the temporary file onto SaveFilePath and logs it.
@@ -178,7 +168,7 @@ private:
     void FinishSaving(bool saved);
     // Ends the attempt in error when saving failed (errno tells why), with a log line.
     void FailSaving();
-    // Detaches and aborts the transfer, stops a pause, and drops the temporary file.
+    // Detaches and aborts the transfer, stops its watch, and drops the temporary file.
     void DropTransfer();
     // Lets go of a file in the writer's hands: its outcome is no longer told.
     void DropSaveJob();
@@ -196,8 +186,11 @@ private:
     std::string heldBody_;  // the body not yet written
     struct SaveJob;
     std::shared_ptr<SaveJob> saveJob_;  // the file in the writer's hands, null when none
-    TimerId deadline_ = 0;              // the door's timer of the running attempt, 0 when none
-    TimerId pause_ = 0;  // the door's timer of the pause before a restart, 0 when none
+    TimerId watch_ = 0;                 // the door's timer of the running attempt, 0 when none
+    std::int64_t watchAt_ = 0;          // when it falls due
+    std::int64_t deadlineAt_ = 0;       // the attempt's deadline on the door's clock (0: none)
+    std::int64_t lastByteAt_ = 0;       // when the body last brought something
+    bool inBody_ = false;               // the final answer's head has come: its stalls are watched
     int redirects_ = 0;
     bool answered_ = false;  // something of an answer came in this attempt (a head, a redirect)
     unsigned cancels_ = 0;   // counts CancelDownload calls

@@ -112,10 +112,4 @@ bool StartProgramOrReport(const std::string& program, const std::vector<std::str
     return false;
 }
 
-bool OpenInTextEditorOrReport(const std::string& path) {
-    if (door().OpenInTextEditor(path)) return true;
-    Notice("Text editor cannot be started!\r\n" + path);
-    return false;
-}
-
 }  // namespace vel

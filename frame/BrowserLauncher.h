@@ -3,7 +3,8 @@
 // xdg-open on the search path, else a program the user picks (which is then remembered in
 // "Browser.ini"). The browser is started with the target as its one argument and not waited
 // for. Without a display no browser is started: the target is written to the activity log.
-// Other programs (the downloader, the text editor) are started through the same door.
+// Other programs (the downloader, the text editor) are started through the same door; the text
+// editor, as Tarquel starts it, through OpenInTextEditorOrReport (Door.h).
 #pragma once
 
 #include <string>
@@ -34,8 +35,5 @@ void ShowURLInBrowser(const std::string& url);
 // started is reported in a message. True when it started.
 bool StartProgramOrReport(const std::string& program, const std::vector<std::string>& args,
                           WindowShow show = WindowShow::Normal);
-// Opens a file in the text editor; an editor that cannot be started is reported. True when
-// it started.
-bool OpenInTextEditorOrReport(const std::string& path);
 
 }  // namespace vel

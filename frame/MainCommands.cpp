@@ -18,6 +18,7 @@
 #include "HtmlReport.h"
 #include "MainWindowView.h"
 #include "SmallRoutines.h"
+#include "StartUp.h"
 #include "VectorStores.h"
 
 namespace vel {
@@ -181,7 +182,7 @@ void mnuLoad_Click() {
 
 void mnuEditAutorunFile_Click() {
     TakeAutorunFileName();
-    OpenInTextEditorOrReport(JoinPath(ProgramFolderPath, AutoRunFileName));
+    OpenInTextEditorOrReport(JoinPath(ProgramFolderPath, AutoRunFileName), "Vellicor");
 }
 
 void mnuStockChartsAndScreening_Click() {
@@ -265,11 +266,13 @@ bool StopActiveRun(const std::string& why) {
 }  // namespace
 
 void mnuEndOfProgram_Click() {
-    EndProgram(StopActiveRun("The run was stopped by the end of the program!") ? 1 : 0);
+    const std::string why = "The run was stopped by the end of the program!";
+    EndProgram(StopActiveRun(why) || StopUnfinishedStart(why) ? 1 : 0);
 }
 
 void EndProgramOnSignal() {
-    const bool stopped = StopActiveRun("The run was stopped by a signal!");
+    const std::string why = "The run was stopped by a signal!";
+    const bool stopped = StopActiveRun(why) || StopUnfinishedStart(why);
     EndProgram(stopped || !door().HasDisplay() ? 1 : 0);
 }
 

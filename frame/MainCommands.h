@@ -68,14 +68,15 @@ void mnuCascade_Click();
 void mnuTileHorizontally_Click();
 void mnuTileVertically_Click();
 // Exit menu: logs "Exiting Vellicor." and ends the process; nothing is saved or asked. An
-// unattended run that is still active is stopped first, as a failure ("<mode> - Error - The run
-// was stopped by the end of the program!", its downloader ended), and the status is then 1;
-// otherwise 0.
+// unattended run that is still active, or that the start's command line names and that has not
+// begun (StopUnfinishedStart), is stopped first, as a failure ("<mode> - Error - The run was
+// stopped by the end of the program!", its downloader ended), and the status is then 1 (also for
+// a start whose command line was an error); otherwise 0.
 void mnuEndOfProgram_Click();
-// SIGTERM, SIGINT and SIGHUP: the end command, with an active run stopped as "<mode> - Error - The
-// run was stopped by a signal!". The status is 1 when it stopped a run, and always without a
-// display, where the program lives only for its run and a signal ends it before the run's own end;
-// with a display and no run, 0.
+// SIGTERM, SIGINT and SIGHUP: the end command, with an active or unbegun run stopped as "<mode> -
+// Error - The run was stopped by a signal!". The status is 1 when it stopped a run, and always
+// without a display, where the program lives only for its run and a signal ends it before the
+// run's own end; with a display and no run, 0.
 void EndProgramOnSignal();
 // Logs "Exiting Vellicor." and ends the process with the status.
 void EndProgram(int status);

@@ -1,6 +1,8 @@
 // The start of Vellicor.
 #include "StartUp.h"
 
+#include <utility>
+
 #include "ActivityLog.h"
 #include "AppState.h"
 #include "AsciiText.h"
@@ -13,6 +15,15 @@
 #include "SmallRoutines.h"
 
 namespace vel {
+
+namespace {
+
+// The command line of the start, from its first line until it has chosen manual use, begun the
+// run it names or logged its error; "choosing" only meanwhile.
+bool g_choosing = false;
+std::string g_startCommandLine;
+
+}  // namespace
 
 std::string CommandLineErrorText() {
     return "Vellicor command line options error!\r\n"
@@ -39,6 +50,8 @@ void ParseCommandLine() {
 void Main(const std::string& commandLine, const std::string& executableFolder,
           const std::function<void()>& showWindows) {
     ProgramFolderPath = AsFolderPath(executableFolder);
+    g_startCommandLine = commandLine;
+    g_choosing = true;
     // A log that cannot be opened was reported on standard error: nothing could be logged.
     if (!OpenActivityLog("Vellicor.log")) door().EndProcess(1);
     WriteActivityLog("Starting Vellicor.");
@@ -67,9 +80,12 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
     }
 
     if (AutoRunMode == 0) {
+        g_choosing = false;
         WriteActivityLog("Starting manual mode.");
     } else if (AutoRunMode == 1) {
         WriteActivityLog("Starting automatic mode with command line: " + CommandLineText);
+        // From here on the run is active (nothing yields before it is), and stops itself.
+        g_choosing = false;
         const bool succeeded = RunEntryPoint(AutomationCommands.RunAutorunMode, "RunAutorunMode");
         // Without the unattended run there is no run active: dialogs are shown again.
         if (!succeeded) AutoRunMode = 0;
@@ -80,10 +96,26 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
         YieldToEvents();
     } else {
         WriteActivityLog("Command line options error! Command line options = " + CommandLineText);
+        g_choosing = false;
         door().MessageBox(CommandLineErrorText(), "Vellicor", MsgButtons::OK);
         YieldToEvents();
         door().EndProcess(1);
     }
+}
+
+bool StopUnfinishedStart(const std::string& why) {
+    if (!std::exchange(g_choosing, false)) return false;
+    CommandLineText = StripEnclosingQuotes(g_startCommandLine);
+    if (CommandLineText.empty()) return false;
+    ParseCommandLine();
+    if (AutoRunMode == 1) {
+        WriteActivityLog("Starting automatic mode with command line: " + CommandLineText);
+        WriteActivityLog("Autorun mode - Error - " + why);
+    } else {
+        WriteActivityLog("Command line options error! Command line options = " + CommandLineText);
+    }
+    AutoRunMode = 0;
+    return true;
 }
 
 }  // namespace vel

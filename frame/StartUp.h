@@ -23,6 +23,14 @@ namespace vel {
 void Main(const std::string& commandLine, const std::string& executableFolder,
           const std::function<void()>& showWindows);
 
+// The end of the program before the start has chosen manual use or begun the run that its
+// command line names (a signal, or the end command, while the windows load or the start yields):
+// logs what the start would have logged of its command line, and for an .autorun file the run's
+// failure "Autorun mode - Error - <why>". True when the program is to end with status 1: the
+// command line named an .autorun file (the run did not happen) or was an error; false when no
+// start is unfinished or it was for manual use.
+bool StopUnfinishedStart(const std::string& why);
+
 // Classifies CommandLineText: AutoRunMode 0 when it is empty, 1 when it names a file of the
 // program folder whose found name has at least 9 characters and which ends in ".autorun" (any
 // case), else 2. Sets AutoRunFileName to the name.

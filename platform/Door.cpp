@@ -2,9 +2,11 @@
 #include "Door.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "AppState.h"
+#include "AsciiText.h"
 
 namespace vel {
 
@@ -98,6 +100,33 @@ void SetMessageLogSink(MessageLogSink sink) {
 
 void LogUnattendedMessage(const std::string& text) {
     if (g_messageLogSink) g_messageLogSink("Message: " + text);
+}
+
+namespace {
+
+// Why the text editor did not start, by the door's choice of it: $VISUAL, else $EDITOR, else
+// xdg-open.
+std::string TextEditorFailure() {
+    for (const char* variable : {"VISUAL", "EDITOR"}) {
+        const char* value = std::getenv(variable);
+        if (value && !TrimAsciiSpace(value).empty())
+            return std::string("$") + variable + " (" + value + ") did not start";
+    }
+    return door().FindProgram("xdg-open").empty() ? "no $VISUAL, $EDITOR or xdg-open"
+                                                  : "xdg-open did not start";
+}
+
+}  // namespace
+
+bool OpenInTextEditorOrReport(const std::string& path, const std::string& title) {
+    if (door().OpenInTextEditor(path)) return true;
+    const std::string why = TextEditorFailure();
+    if (g_messageLogSink)
+        g_messageLogSink("Text editor cannot be started: " + path + " (" + why + ")");
+    door().MessageBox("Text editor cannot be started!\r\n" + path + "\r\n" + ToUpperAscii(why[0]) +
+                          why.substr(1) + ".",
+                      title, MsgButtons::OK);
+    return false;
 }
 
 }  // namespace vel

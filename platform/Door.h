@@ -210,4 +210,11 @@ void SetMessageLogSink(MessageLogSink sink);
 // Writes "Message: " + text to the sink, if one is set.
 void LogUnattendedMessage(const std::string& text);
 
+// Opens the file in the text editor (Door::OpenInTextEditor). When none starts, says why, as
+// both programs do: logs "Text editor cannot be started: <path> (<why>)" to the sink, then shows
+// "Text editor cannot be started!", the path and the reason (no $VISUAL, $EDITOR or xdg-open, or
+// the one of them that did not start) in a box with the title (logged too where dialogs are
+// unattended). True when the editor started.
+bool OpenInTextEditorOrReport(const std::string& path, const std::string& title);
+
 }  // namespace vel

@@ -61,11 +61,15 @@ struct Xcb {
     Xcb& operator=(const Xcb&) = delete;
 
     // True when an X server takes a connection at the display, authentication included, as Qt's
-    // xcb platform would make it. Waits as long as the server takes to answer.
+    // xcb platform would make it, and has the screen that the display names (":1.1" names screen
+    // 1, which Qt's xcb platform would otherwise abort on). Waits as long as the server takes to
+    // answer.
     bool Opens(const QByteArray& display) const {
         if (!connect || !hasError || !disconnect) return false;
+        // Asked for the screen, libxcb refuses one that the server lacks, as it does for Qt.
+        int screen = 0;
         // Never null: a connection that failed is an object in its error state.
-        void* connection = connect(display.constData(), nullptr);
+        void* connection = connect(display.constData(), &screen);
         const bool opens = hasError(connection) == 0;
         disconnect(connection);
         return opens;

@@ -13,14 +13,15 @@ namespace vel {
 void PrepareQtEnvironment(bool offscreen = false);
 
 // The Qt platforms for the displays that DISPLAY and WAYLAND_DISPLAY name: "xcb" when only the X
-// server takes a connection (authentication included), "wayland;xcb" when the Wayland compositor
-// answers too, "wayland;offscreen" when only it answers (so that a Wayland platform that fails
-// falls back to offscreen and not to a missing X), else "offscreen". Wayland is asked only when
-// `waylandPlugin` (Qt has its Wayland platform plugin). The displays are asked side by side for
-// about 2 s at most (X in a forked child; before the QApplication the process has one thread),
-// after which one that has not answered counts as none. Nothing of the asking reaches stdout or
-// stderr. A signal that HoldEndSignals holds ends the asking at once, with "offscreen", and stays
-// pending.
+// server takes a connection (authentication included) and has the screen that DISPLAY names
+// (":1.1" counts only where the server has a second screen), "wayland;xcb" when the Wayland
+// compositor answers too, "wayland;offscreen" when only it answers (so that a Wayland platform
+// that fails falls back to offscreen and not to a missing X), else "offscreen". Wayland is asked
+// only when `waylandPlugin` (Qt has its Wayland platform plugin). The displays are asked side by
+// side for about 2 s at most (X in a forked child; before the QApplication the process has one
+// thread), after which one that has not answered counts as none. Nothing of the asking reaches
+// stdout or stderr. A signal that HoldEndSignals holds ends the asking at once, with "offscreen",
+// and stays pending.
 const char* ProbeQtPlatforms(bool waylandPlugin);
 
 // True when windows on the Qt platform of this name can be seen by a user: false for the

@@ -26,12 +26,9 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 
 // The end signals that HoldEndSignals blocked, released by RouteEndSignals. Only those: one that
-// the program's parent had blocked stays as it came.
-sigset_t g_heldSignals = [] {
-    sigset_t none;
-    sigemptyset(&none);
-    return none;
-}();
+// the program's parent had blocked stays as it came. Zero-initialised (the empty set), so that it
+// holds before any constructor runs (VEL_HOLD_END_SIGNALS_AT_LOAD).
+sigset_t g_heldSignals;
 
 void ReleaseEndSignals() {
     pthread_sigmask(SIG_UNBLOCK, &g_heldSignals, nullptr);

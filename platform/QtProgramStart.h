@@ -18,6 +18,14 @@ namespace vel {
 // while the process has one thread.
 void HoldEndSignals();
 
+// In the source of a program's main: holds the end signals at the earliest moment a program's own
+// code can run, once the system has loaded its libraries and before their constructors (Qt's take
+// tens of milliseconds on a loaded machine) and main; a signal that comes then is no longer the
+// end of the program unlogged. main's HoldEndSignals then finds them held already.
+#define VEL_HOLD_END_SIGNALS_AT_LOAD()                                                          \
+    [[gnu::used, gnu::section(".preinit_array")]] static void (*const velHoldEndSignalsAtLoad)( \
+        int, char**, char**) = [](int, char**, char**) { vel::HoldEndSignals(); }
+
 // The signals that HoldEndSignals holds and RouteEndSignals has not yet released (none before
 // and after): a wait of the start (the display probe) ends at once when one of them is pending.
 sigset_t HeldEndSignals();

@@ -5,6 +5,7 @@
 // program running the demonstration set as `make run` does, ending by itself with its run, also
 // from a program folder whose name is not UTF-8; signals, and the kill of Vellicor, during a run
 // and while the displays are asked.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,13 +13,17 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -31,6 +36,7 @@
 #include "QtDoor.h"
 #include "SilentListener.h"
 #include "TestHttpServer.h"
+#include "TestXvfb.h"
 #include "UnattendedRuns.h"
 
 namespace vel {
@@ -515,40 +521,120 @@ TEST_F(AutorunSignalTest, SighupActsAsSigterm) {
     ExpectTheRunFailedAndTarquelEnded(vellicor, tarquel);
 }
 
-// A signal while the display probe waits for an X server that never answers (a hung one) ends
-// the program as at any other moment: logged, status 1, and a run that began is stopped.
-TEST_F(AutorunSignalTest, SigtermWhileTheDisplaysAreAskedEndsTheProgramAsAtAnyOtherMoment) {
+// True once the process holds SIGTERM back or handles it (its mask or its handler, from /proc):
+// a signal that comes earlier ends any program before it can log a line.
+bool TakesSigterm(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long sigterm = 1ull << (SIGTERM - 1);
+    for (std::string line; std::getline(status, line);)
+        if ((line.rfind("SigBlk:", 0) == 0 || line.rfind("SigCgt:", 0) == 0) &&
+            (std::stoull(line.substr(7), nullptr, 16) & sigterm) != 0)
+            return true;
+    return false;
+}
+
+// The starts of both programs by their display and by the moment of a signal after the start: a
+// signal before or during the run that an .autorun file names fails that run, display or not,
+// after the command line is logged (also one that comes while the displays are asked); a display
+// whose screen the X server lacks is no display; Tarquel without a display and without a
+// parameters file ends at once.
+TEST_F(AutorunSignalTest, EachStartEndsAsItsDisplayAndItsSignalSay) {
     CopyProgram(VELLICOR_BINARY, "Vellicor");
-    GenerateEod("Demo", 5, 300);
-    ASSERT_TRUE(WriteDemonstrationSet("Demo"));
-    const testing::SilentListener hungX = testing::SilentListener::AtXDisplay();
-    ASSERT_FALSE(hungX.Name().empty());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(hungX.Name()));
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");
-    QProcess vellicor;
-    vellicor.setProcessEnvironment(env);
-    vellicor.start(QString::fromStdString(TempPath("Vellicor")), {"Demo.autorun"});
-    ASSERT_TRUE(vellicor.waitForStarted(10000));
-    clock.start();
-    // The probe asks the X server from a child of its own, which the program has only then.
-    while (ChildrenOf(vellicor.processId()).empty() && clock.elapsed() < 10000) QThread::msleep(5);
-    ASSERT_FALSE(ChildrenOf(vellicor.processId()).empty());
-    ::kill(static_cast<pid_t>(vellicor.processId()), SIGTERM);
-    ASSERT_TRUE(vellicor.waitForFinished(30000));
-    EXPECT_EQ(vellicor.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(vellicor.exitCode(), 1);
-    EXPECT_EQ(vellicor.readAllStandardError().toStdString(), "");
-    // The end command comes before the run begins or stops it, as the timing falls.
-    const std::string log = ReadFile(TempPath("Vellicor.log"));
-    ASSERT_FALSE(LogTexts().empty()) << log;
-    EXPECT_EQ(LogTexts().back(), "Exiting Vellicor.") << log;
-    EXPECT_TRUE(LogLinesStarting({"Autorun mode - End."}).empty()) << log;
-    const bool began = !LogLinesStarting({"Autorun mode - Start."}).empty();
-    const auto stopped =
-        LogLinesStarting({"Autorun mode - Error - The run was stopped by a signal!"});
-    EXPECT_EQ(stopped.size(), began ? 1u : 0u) << log;
+    // A download that takes longer than the test: the run is under way until the signal.
+    WriteAutorunSet("E2E", {"DownloadEOD = YES", "CreateHistory = YES"});
+    WriteFile(TempPath("Tarquel"), "#!/bin/sh\nexec sleep 60\n");
+    fs::permissions(TempPath("Tarquel"), fs::perms::owner_all);
+    fs::create_directories(TempPath("alone"));
+    fs::copy_file(TARQUEL_BINARY, TempPath("alone/Tarquel"));
+    std::optional<testing::TestXvfb> x;
+    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) x.emplace();
+    const std::string live = x ? x->Display() : "";
+    const testing::SilentListener hung = testing::SilentListener::AtXDisplay();
+    ASSERT_FALSE(hung.Name().empty());
+    const std::string missingScreen = live.empty() ? "" : live + ".1";
+    struct Case {
+        const char* program;
+        const std::string* display;  // nullptr: none
+        int signalMs;                // after the start (the hung X: while it is asked); -1: none
+    };
+    std::vector<Case> cases = {{"Vellicor", &hung.Name(), 0},
+                               {"Vellicor", &missingScreen, 150},
+                               {"alone/Tarquel", nullptr, -1},
+                               {"alone/Tarquel", &missingScreen, -1}};
+    for (const std::string* display : {static_cast<const std::string*>(nullptr), &live})
+        for (const int ms : {0, 50, 150, 300, 500}) cases.push_back({"Vellicor", display, ms});
+    const std::string commandLine = "Starting automatic mode with command line: E2E.autorun";
+    const std::string stopped = "Autorun mode - Error - The run was stopped by a signal!";
+    const std::string manual =
+        "Manual mode needs a display, and the command line names no parameters file! End of "
+        "program!";
+    const std::vector<std::string> watched = {commandLine,         stopped, "Autorun mode - End.",
+                                              "Exiting Vellicor.", manual,  "Exiting Tarquel."};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " on " + (c.display ? *c.display : "no display") +
+                     ", signal " + std::to_string(c.signalMs));
+        if (c.display && c.display->empty()) {
+            if (std::getenv("CI") != nullptr) ADD_FAILURE() << "Xvfb is not installed";
+            continue;
+        }
+        const bool vellicor = std::string(c.program) == "Vellicor";
+        const std::string log = TempPath(std::string(c.program) + ".log");
+        fs::remove(log);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+        if (c.display) env.insert("DISPLAY", QString::fromStdString(*c.display));
+        QProcess started;
+        started.setProcessEnvironment(env);
+        started.start(QString::fromStdString(TempPath(c.program)),
+                      vellicor ? QStringList{QStringLiteral("E2E.autorun")} : QStringList{});
+        ASSERT_TRUE(started.waitForStarted(10000));
+        clock.start();
+        const qint64 pid = started.processId();
+        if (c.signalMs >= 0) {
+            // Before the program holds or takes the signal it ends as any program does, unlogged;
+            // the probe asks the X server from a child of its own, which the program has only then.
+            while ((c.display == &hung.Name() ? ChildrenOf(pid).empty() : !TakesSigterm(pid)) &&
+                   clock.elapsed() < 10000)
+                QThread::msleep(1);
+            while (clock.elapsed() < c.signalMs) QThread::msleep(1);
+            ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+        if (!started.waitForFinished(30000)) started.kill();
+        started.waitForFinished(5000);
+        EXPECT_EQ(started.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(started.exitCode(), 1);
+        EXPECT_EQ(started.readAllStandardError().toStdString(), "");
+        std::vector<std::string> seen;
+        for (const std::string& text : testing::ActivityLogTexts(log))
+            if (std::find(watched.begin(), watched.end(), text) != watched.end())
+                seen.push_back(text);
+        const std::vector<std::string> expected =
+            vellicor ? std::vector<std::string>{commandLine, stopped, "Exiting Vellicor."}
+                     : std::vector<std::string>{manual, "Exiting Tarquel."};
+        EXPECT_EQ(seen, expected);
+    }
+}
+
+// The size of the program's table of functions that run once its libraries are loaded and
+// before their constructors (ELF's preinit array), 0 when it has none.
+std::uint64_t PreinitArraySize(const std::string& program) {
+    std::ifstream in(program, std::ios::binary);
+    Elf64_Ehdr head{};
+    in.read(reinterpret_cast<char*>(&head), sizeof head);
+    for (int i = 0; in && i < head.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        in.seekg(static_cast<std::streamoff>(head.e_shoff + i * sizeof section));
+        in.read(reinterpret_cast<char*>(&section), sizeof section);
+        if (in && section.sh_type == SHT_PREINIT_ARRAY) return section.sh_size;
+    }
+    return 0;
+}
+
+// Both programs hold the end signals from the moment their own code can first run, before the
+// constructors of Qt's libraries and main, where a signal ends a program unlogged.
+TEST(ProgramLoadTest, BothProgramsHoldTheEndSignalsBeforeTheirLibrariesStart) {
+    for (const char* program : {VELLICOR_BINARY, TARQUEL_BINARY})
+        EXPECT_GE(PreinitArraySize(program), sizeof(void*)) << program;
 }
 
 TEST_F(AutorunSignalTest, TarquelEndsWhenVellicorIsKilled) {

@@ -49,24 +49,49 @@ struct Decoded {
     bool whole = false;
     std::string text;
     std::string error;
+    int slices = 0;  // calls of Feed and Continue
 };
 
-// The body of the Content-Encoding fed in pieces of `piece` bytes.
-Decoded Decode(const std::string& contentEncoding, const std::string& body,
-               std::size_t piece = 4096) {
+// The body fed in pieces of `piece` bytes, each decoded within the budget, and Continue called
+// until the decoder has caught up.
+Decoded DecodeInSlices(const std::vector<ContentCoding>& applied, const std::string& body,
+                       std::size_t piece, std::size_t budget) {
     Decoded d;
-    const ContentCodings codings = CodingsOfField(contentEncoding);
-    EXPECT_TRUE(codings.decodable);
-    BodyDecoder decoder(codings.applied, [&d](const char* data, std::size_t size) {
+    BodyDecoder decoder(applied, [&d](const char* data, std::size_t size) {
         d.text.append(data, size);
         return true;
     });
-    bool fed = true;
-    for (std::size_t at = 0; fed && at < body.size(); at += piece)
-        fed = decoder.Feed(body.data() + at, std::min(piece, body.size() - at));
-    d.whole = fed && decoder.Finish();
+    BodyDecoder::Slice slice = BodyDecoder::Slice::Done;
+    for (std::size_t at = 0; slice != BodyDecoder::Slice::Failed && at < body.size(); at += piece) {
+        std::size_t left = budget;
+        slice = decoder.Feed(body.data() + at, std::min(piece, body.size() - at), left);
+        for (++d.slices; slice == BodyDecoder::Slice::More && d.slices < 100000; ++d.slices) {
+            left = budget;
+            slice = decoder.Continue(left);
+        }
+    }
+    d.whole = slice != BodyDecoder::Slice::Failed && decoder.Finish();
     d.error = decoder.Error();
     return d;
+}
+
+// The body of the Content-Encoding fed in pieces of `piece` bytes, decoded without a limit and
+// again in slices of a byte's budget (each codec's call a slice of its own), which must come to
+// the same.
+Decoded Decode(const std::string& contentEncoding, const std::string& body,
+               std::size_t piece = 4096) {
+    const ContentCodings codings = CodingsOfField(contentEncoding);
+    EXPECT_TRUE(codings.decodable);
+    const Decoded whole = DecodeInSlices(codings.applied, body, piece, SIZE_MAX);
+    const Decoded sliced = DecodeInSlices(codings.applied, body, piece, 1);
+    EXPECT_EQ(sliced.whole, whole.whole) << contentEncoding;
+    EXPECT_TRUE(sliced.text == whole.text) << contentEncoding;
+    EXPECT_EQ(sliced.error, whole.error) << contentEncoding;
+    // A piece that decodes to more than the codec's piece takes more than one slice.
+    if (whole.text.size() > 2 * BodyDecoder::kPieceSize && piece > 1) {
+        EXPECT_GT(sliced.slices, whole.slices) << contentEncoding;
+    }
+    return whole;
 }
 
 TEST_F(BodyDecoderTest, DeflateWithOrWithoutItsWrapperAndCodingsInTheirOrderAreDecoded) {
@@ -100,6 +125,11 @@ TEST_F(BodyDecoderTest, BrAloneAndInAChainWithTheOtherCodingsIsDecoded) {
     const Decoded brThenDeflate = Decode("br,deflate", Compressed(Brotli(text), -15), 5);
     EXPECT_TRUE(brThenDeflate.whole) << brThenDeflate.error;
     EXPECT_TRUE(brThenDeflate.text == text);
+    // The br stream's last bytes decode to a megabyte, which it hands on in slices after the
+    // gzip stream around it has ended.
+    const std::string tail = text + std::string(1 << 20, '\0');
+    const Decoded brThenGzip = Decode("br, gzip", Compressed(Brotli(tail), kGzipBits));
+    EXPECT_TRUE(brThenGzip.whole && brThenGzip.text == tail) << brThenGzip.error;
 }
 
 // A br stream counts only when it reached its end, and nothing may follow it, not even the zero
@@ -139,8 +169,8 @@ TEST_F(BodyDecoderTest, AnEmptyBodyOfAnyCodingIsWholeAndEmpty) {
 }
 
 // A small body that decodes to a great deal reaches the sink in pieces of at most kPieceSize, as
-// it comes, and is never held whole.
-TEST_F(BodyDecoderTest, ABombReachesTheSinkInBoundedPieces) {
+// it comes, and is never held whole; its decoding goes in slices of the budget.
+TEST_F(BodyDecoderTest, ABombReachesTheSinkInBoundedPiecesAndSlices) {
     constexpr std::size_t kDecodedSize = 64 * 1024 * 1024 + 3;
     BrotliEncoderState* encoder = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
     ASSERT_NE(encoder, nullptr);
@@ -171,7 +201,18 @@ TEST_F(BodyDecoderTest, ABombReachesTheSinkInBoundedPieces) {
         allZero = allZero && std::all_of(data, data + size, [](char c) { return c == 0; });
         return true;
     });
-    EXPECT_TRUE(decoder.Feed(bomb.data(), bomb.size()));
+    constexpr std::size_t kBudget = 1024 * 1024;
+    std::size_t budget = kBudget;
+    BodyDecoder::Slice slice = decoder.Feed(bomb.data(), bomb.size(), budget);
+    std::size_t slices = 1;
+    for (std::size_t before = decoded; slice == BodyDecoder::Slice::More; ++slices) {
+        EXPECT_LE(decoded - before, kBudget + BodyDecoder::kPieceSize);
+        before = decoded;
+        budget = kBudget;
+        slice = decoder.Continue(budget);
+    }
+    EXPECT_EQ(slice, BodyDecoder::Slice::Done);
+    EXPECT_GE(slices, kDecodedSize / (kBudget + BodyDecoder::kPieceSize));
     EXPECT_TRUE(decoder.Finish()) << decoder.Error();
     EXPECT_EQ(decoded, kDecodedSize);
     EXPECT_EQ(largest, BodyDecoder::kPieceSize);

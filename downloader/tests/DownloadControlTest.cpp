@@ -4,12 +4,15 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include "CurlTransport.h"
 #include "DownloaderFixture.h"
 #include "TestHttpServer.h"
+#include "TestNginx.h"
 #include "UnfinishedFiles.h"
 #include "WholeFile.h"
 #include "ctlURLDownload.h"
@@ -194,7 +198,6 @@ TEST_F(DownloadControlTest, AnEmptyBodyOfAnyCodingIsAnEmptyFile) {
     server.Route("/one", Encoded("\x1f", "gzip"));
     control->PassCount = 0;
     EXPECT_EQ(Download(server.Url("/one"), "E.csv"), 3);
-    EXPECT_EQ(LogCount("Given up after attempt 1 URL=" + server.Url("/one")), 1);
 }
 
 // A coding that the program does not decode, alone or in a list, leaves the body as it came.
@@ -207,11 +210,189 @@ TEST_F(DownloadControlTest, ABodyOfACodingNotDecodedIsSavedAsItCame) {
     EXPECT_EQ(ReadFile(TempPath("B.csv")), kGzip);
 }
 
+// The text as a zlib stream (the "deflate" coding), at zlib's fastest.
+std::string Zlib(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                        reinterpret_cast<const Bytef*>(text.data()), text.size(), 1),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+// Bodies that take many slices to decode (each piece of each codec a slice of its own, which
+// pauses the transfer and takes it up again, or the transport's own slices): the file holds the
+// text byte for byte; a stream cut short, one followed by other bytes, and a file that cannot
+// take the body fail their attempts.
+TEST_F(DownloadControlTest, BodiesDecodedInSlicesAreSavedByteForByteAndBrokenOnesNever) {
+    const std::string text = GeneratedBody(3 * 1024 * 1024 + 7);
+    const std::string br = Brotli(Zlib(text));
+    server.Route("/chain", Encoded(br, "deflate, br"));
+    server.Route("/cut", Encoded(br.substr(0, br.size() - 1), "deflate, br"));
+    server.Route("/junk", Encoded(Zlib(text) + "junk", "deflate"));
+    const std::pair<std::string, std::string> failures[] = {
+        {"/cut", "Failed attempt 1 (HTTP 200, the br stream breaks off before its end) URL="},
+        {"/junk",
+         "Failed attempt 1 (HTTP 200, the deflate stream is followed by bytes after its end) URL="},
+        {"/chain", "File cannot be saved: " + TempPath("NoSuchFolder/X.csv")}};
+    control->PassCountMax = 5;
+    for (const std::size_t slice : {std::size_t{1}, CurlTransport::kDecodeSlice}) {
+        transport.SetDecodeSlice(slice);
+        control->PassCount = 0;
+        EXPECT_EQ(Download(server.Url("/chain"), "C.csv"), 2) << slice;
+        EXPECT_TRUE(ReadFile(TempPath("C.csv")) == text) << slice;
+        for (const auto& [path, line] : failures) {
+            control->PassCount = 0;
+            EXPECT_EQ(Download(server.Url(path), path == "/chain" ? "NoSuchFolder/X.csv" : "X.csv"),
+                      3)
+                << path;
+            EXPECT_EQ(LogTexts().back().rfind(line, 0), 0u) << LogTexts().back();
+        }
+    }
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"C.csv"});
+}
+
+// Over HTTP/2, where five transfers share one connection and each pauses at every piece of its
+// decoding, every file arrives byte for byte (nginx serves br files as they are, labelled br).
+TEST_F(DownloadControlTest, BodiesDecodedInSlicesOverHttp2ArriveWhole) {
+    VEL_REQUIRE_NGINX();
+    std::filesystem::create_directories(TempPath("www"));
+    const auto text = [](int i) { return GeneratedBody(2 * 1024 * 1024 + i * 7919); };
+    testing::TestNginx nginx;
+    ASSERT_TRUE(nginx.Start(TempPath("nginx"), TempPath("www"), "add_header Content-Encoding br;"))
+        << nginx.Error();
+    transport.SetDecodeSlice(1);
+    std::vector<std::unique_ptr<ctlURLDownload>> controls;
+    for (int i = 0; i < 5; ++i) {
+        WriteFile(TempPath("www/" + std::to_string(i) + ".csv"), Brotli(text(i)));
+        controls.push_back(std::make_unique<ctlURLDownload>(transport));
+        controls.back()->DownloadURL = nginx.HttpsUrl("/" + std::to_string(i) + ".csv");
+        controls.back()->SaveFilePath = TempPath(std::to_string(i) + ".csv");
+        controls.back()->StartDownload();
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return std::none_of(controls.begin(), controls.end(),
+                            [](const auto& c) { return c->ProcessResult == 1; });
+    }));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(controls[i]->ProcessResult, 2) << i;
+        EXPECT_TRUE(ReadFile(TempPath(std::to_string(i) + ".csv")) == text(i)) << i;
+    }
+    EXPECT_EQ(LogCount("Failed attempt"), 0);
+    EXPECT_NE(nginx.AccessLog().find("HTTP/2.0 /4.csv 200"), std::string::npos);
+}
+
+// br over `members` empty gzip members: a small body whose decoding is long work that produces
+// nothing (a decompression bomb, far smaller than those of the wild).
+std::string GzipBrBomb(std::size_t members) {
+    const std::string member("\x1f\x8b\x08\0\0\0\0\0\0\x03\x03\0\0\0\0\0\0\0\0\0", 20);
+    std::string unit;
+    while (unit.size() < 1024 * 1024) unit += member;
+    const std::size_t size = members * member.size();
+    BrotliEncoderState* encoder = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+    BrotliEncoderSetParameter(encoder, BROTLI_PARAM_QUALITY, 1);
+    BrotliEncoderSetParameter(encoder, BROTLI_PARAM_LGWIN, 24);
+    std::string bomb;
+    for (std::size_t given = 0; !BrotliEncoderIsFinished(encoder);) {
+        // The unit repeats the member: it goes on from where the encoder stopped taking it.
+        const std::size_t at = given % member.size();
+        const std::size_t piece = std::min(unit.size() - at, size - given);
+        const auto* in = reinterpret_cast<const std::uint8_t*>(unit.data() + at);
+        std::size_t left = piece;
+        std::uint8_t buffer[16384];
+        std::uint8_t* out = buffer;
+        std::size_t room = sizeof buffer;
+        EXPECT_TRUE(BrotliEncoderCompressStream(
+            encoder, piece == 0 ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS, &left, &in,
+            &room, &out, nullptr));
+        given += piece - left;
+        bomb.append(reinterpret_cast<const char*>(buffer), sizeof buffer - room);
+    }
+    BrotliEncoderDestroyInstance(encoder);
+    return bomb;
+}
+
+// While such a bomb decodes, the event loop runs between its slices: another control's file
+// arrives meanwhile, and the attempt's deadline ends the bomb's attempt when it comes (where
+// decoding it whole inside curl's callback saved it, seconds later, before either).
+TEST_F(DownloadControlTest, ABombsDecodingLetsOtherTransfersGoOnAndEndsAtItsDeadline) {
+    // 1 GB of gzip members in a body of some 200 KB: seconds of decoding, which the deadline
+    // cuts short.
+    server.Route("/bomb", Encoded(GzipBrBomb(std::size_t{50} * 1000 * 1000), "gzip, br"));
+    server.Route("/page", Page("page"));
+    control->ProcessTimeOut = 60;
+    control->DownloadURL = server.Url("/bomb");
+    control->SaveFilePath = TempPath("Bomb.csv");
+    control->StartDownload();
+    ASSERT_TRUE(RunUntil([&] {
+        return control->ProcessStatus == ctlURLDownload::kReceiving || control->ProcessResult != 1;
+    }));
+    ASSERT_EQ(control->ProcessResult, 1);
+    ctlURLDownload other(transport);
+    other.DownloadURL = server.Url("/page");
+    other.SaveFilePath = TempPath("P.csv");
+    other.StartDownload();
+    ASSERT_TRUE(RunUntil([&] { return other.ProcessResult != 1; }));
+    EXPECT_EQ(other.ProcessResult, 2);
+    EXPECT_EQ(control->ProcessResult, 1);
+    // Its decoding goes on slice after slice as the clock moves: no stall, but the deadline.
+    for (int second = 1; second < 60; ++second) {
+        door_.AdvanceMs(1000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(control->ProcessResult, 1);
+    door_.AdvanceMs(1000);
+    EXPECT_EQ(control->ProcessResult, 3);
+    EXPECT_EQ(
+        LogCount("Failed attempt 1 (no whole answer within 60 seconds) URL=" + server.Url("/bomb")),
+        1);
+    EXPECT_EQ(SavedNames(), std::vector<std::string>{"P.csv"});
+}
+
 TEST_F(DownloadControlTest, AnEmptyResponseSavesAnEmptyFile) {
     server.Route("/empty", Page(""));
     EXPECT_EQ(Download(server.Url("/empty"), "E.csv"), 2);
     EXPECT_TRUE(Exists(TempPath("E.csv")));
     EXPECT_EQ(ReadFile(TempPath("E.csv")), "");
+}
+
+// An HTTP date (IMF-fixdate, in English whatever the locale) `seconds` from now.
+std::string HttpDateIn(long seconds) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::time_t at = std::time(nullptr) + seconds;
+    std::tm t{};
+    gmtime_r(&at, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT", kDays[t.tm_wday],
+                  t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// The pause that a busy answer asks for in its Retry-After: seconds, or an HTTP date as the time
+// until it (none for a date past); a field that is neither asks for none.
+TEST_F(DownloadControlTest, ARetryAfterIsReadAsSecondsOrAnHttpDate) {
+    const struct {
+        std::string field;
+        std::int64_t least, most;
+    } cases[] = {{"", -1, -1},
+                 {"7", 7000, 7000},
+                 {"soon", -1, -1},
+                 {HttpDateIn(5), 3000, 6000},
+                 {HttpDateIn(-60), 0, 0}};
+    control->PassCountMax = 1;
+    for (const auto& c : cases) {
+        HttpBehaviour busy = Page("busy", 503);
+        busy.retryAfter = c.field;
+        server.Route("/busy", busy);
+        control->PassCount = 0;
+        EXPECT_EQ(Download(server.Url("/busy"), "B.csv"), 3) << c.field;
+        EXPECT_EQ(control->LastFailure, AttemptFailure::Transient) << c.field;
+        EXPECT_GE(control->RetryAfterMs, c.least) << c.field;
+        EXPECT_LE(control->RetryAfterMs, c.most) << c.field;
+    }
 }
 
 TEST_F(DownloadControlTest, ErrorPagesAreSavedLikeAnyContent) {
@@ -266,7 +447,6 @@ TEST_F(DownloadControlTest, AResponseWithoutAFinalStatusOrAWholeBodyIsNeverSaved
         EXPECT_EQ(control->labAction, "Comm. error") << path;
         EXPECT_EQ(ReadFile(TempPath("Old.csv")), "old") << path;
         EXPECT_EQ(SavedNames(), std::vector<std::string>{"Old.csv"}) << path;
-        EXPECT_EQ(LogCount("Given up after attempt 1 URL=" + server.Url(path)), 1) << path;
     }
     EXPECT_EQ(LogCount("Attempt="), 0);
 }
@@ -289,7 +469,6 @@ TEST_F(DownloadControlTest, BrokenChunkSizesAndEndlessInterimAnswersAreRetriedAn
         EXPECT_EQ(server.RequestsFor(path), 2) << path;
         EXPECT_EQ(ReadFile(TempPath("Old.csv")), "old") << path;
         EXPECT_EQ(SavedNames(), std::vector<std::string>{"Old.csv"}) << path;
-        EXPECT_EQ(LogCount("Given up after attempt 2 URL=" + server.Url(path)), 1) << path;
         EXPECT_EQ(Download(server.Url("/next"), "Next.csv"), 2) << path;
         EXPECT_EQ(ReadFile(TempPath("Next.csv")), "next") << path;
         std::filesystem::remove(TempPath("Next.csv"));
@@ -308,23 +487,75 @@ TEST_F(DownloadControlTest, RefusedAndDroppedConnectionsAreErrors) {
     EXPECT_TRUE(SavedNames().empty());
 }
 
-// The deadline runs on the door's monotonic clock, which the test moves: the transfers are
-// real, the time that passes for them is the test's.
-TEST_F(DownloadControlTest, AStalledTransferEndsAtItsDeadline) {
-    server.Route("/stall", testing::Stalled());
+// The deadline and the watch for stalls run on the door's monotonic clock, which the test moves:
+// the transfers are real, the time that passes for them is the test's. An attempt that receives
+// nothing fails at its deadline (a server may take long to compose a page); one whose body has
+// begun fails as stalled once no byte came for 20 s.
+TEST_F(DownloadControlTest, AnAttemptEndsAtItsDeadlineOrWhenItsBodyStalls) {
+    HttpBehaviour stalledBody = Page(GeneratedBody(5000));
+    stalledBody.stallAt = 2000;
+    const struct {
+        const char* path;
+        HttpBehaviour behaviour;
+        std::int64_t failsAtMs;
+        AttemptFailure why;
+        const char* logged;
+    } cases[] = {
+        {"/silent", testing::Stalled(), 60000, AttemptFailure::Silent,
+         "(no whole answer within 60 seconds)"},
+        {"/stalled", stalledBody, ctlURLDownload::kStallMs, AttemptFailure::Stalled,
+         "(no byte for 20 seconds)"},
+    };
+    for (const auto& c : cases) {
+        server.Route(c.path, c.behaviour);
+        control->ProcessTimeOut = 60;
+        control->DownloadURL = server.Url(c.path);
+        control->SaveFilePath = TempPath("S.csv");
+        control->StartDownload();
+        ASSERT_TRUE(RunUntil([&] {
+            return server.InFlight() == 1 && (c.why == AttemptFailure::Silent ||
+                                              control->ProcessStatus == ctlURLDownload::kReceiving);
+        })) << c.path;
+        RunFor(20);
+        door_.AdvanceMs(c.failsAtMs - 1);
+        EXPECT_EQ(control->ProcessResult, ctlURLDownload::kRunning) << c.path;
+        door_.AdvanceMs(1);
+        EXPECT_EQ(control->ProcessResult, ctlURLDownload::kFailed) << c.path;
+        EXPECT_EQ(control->LastFailure, c.why) << c.path;
+        EXPECT_EQ(control->labAction, "Comm. error") << c.path;
+        EXPECT_NE(LogTexts().back().find(c.logged), std::string::npos) << LogTexts().back();
+        EXPECT_FALSE(control->IsExecuting());
+        EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
+        EXPECT_TRUE(SavedNames().empty());
+        door_.AdvanceMs(100000);
+    }
+}
+
+// A head that comes late (a server may take long to compose a page) is watched for stalls from
+// its arrival: a body that then stops fails as stalled 20 s after its last byte, not at the
+// deadline.
+TEST_F(DownloadControlTest, ABodyThatStallsAfterALateHeadFailsAsStalled) {
+    server.Route("/first", Page("x"));
+    HttpBehaviour stalledBody = Page(GeneratedBody(5000));
+    stalledBody.stallAt = 2000;
+    server.Route("/late", stalledBody);
+    server.AnswerPerTick(1);
+    ASSERT_EQ(Download(server.Url("/first"), "F.csv"), ctlURLDownload::kSaved);
     control->ProcessTimeOut = 60;
-    control->DownloadURL = server.Url("/stall");
-    control->SaveFilePath = TempPath("S.csv");
+    control->DownloadURL = server.Url("/late");
+    control->SaveFilePath = TempPath("L.csv");
     control->StartDownload();
     ASSERT_TRUE(RunUntil([&] { return server.InFlight() == 1; }));
-    door_.AdvanceMs(59999);
-    EXPECT_EQ(control->ProcessResult, 1);
+    door_.AdvanceMs(30000);
+    server.Tick();
+    ASSERT_TRUE(RunUntil([&] { return control->ProcessStatus == ctlURLDownload::kReceiving; }));
+    RunFor(20);
+    door_.AdvanceMs(ctlURLDownload::kStallMs - 1);
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kRunning);
     door_.AdvanceMs(1);
-    EXPECT_EQ(control->ProcessResult, 3);
-    EXPECT_EQ(control->labAction, "Comm. error");
-    EXPECT_FALSE(control->IsExecuting());
-    EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
-    EXPECT_TRUE(SavedNames().empty());
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kFailed);
+    EXPECT_EQ(control->LastFailure, AttemptFailure::Stalled);
+    server.AnswerPerTick(0);
 }
 
 TEST_F(DownloadControlTest, TheDeadlineIsForTheWholeAttemptAcrossRedirectsAndArrivingBytes) {
@@ -373,27 +604,6 @@ TEST_F(DownloadControlTest, EveryAttemptHasOneDeadlineAndAnEndedAttemptNone) {
     door_.AdvanceMs(24 * 3600 * 1000);
     EXPECT_EQ(control->ProcessResult, 1);
     control->CancelDownload();
-}
-
-// A restart after a failed attempt waits on one timer, which a cancel stops: nothing is requested
-// once the pause would have ended.
-TEST_F(DownloadControlTest, ACancelStopsThePauseBeforeARestart) {
-    ctlURLDownload::SetFirstRetryPauseMs(ctlURLDownload::kFirstRetryPauseMs);
-    HttpBehaviour drop;
-    drop.closeWithoutAnswer = true;
-    server.Route("/drop", drop);
-    control->PassCountMax = 5;
-    EXPECT_EQ(Download(server.Url("/drop"), "D.csv"), 3);
-    const int requests = server.RequestsFor("/drop");
-    control->StartDownload();
-    EXPECT_EQ(control->ProcessResult, 1);
-    EXPECT_EQ(door_.PendingTimers(), 1u);
-    control->CancelDownload();
-    EXPECT_EQ(door_.PendingTimers(), 0u);
-    door_.AdvanceMs(ctlURLDownload::kFirstRetryPauseMs);
-    RunFor(50);
-    EXPECT_EQ(server.RequestsFor("/drop"), requests);
-    EXPECT_EQ(control->ProcessResult, 0);
 }
 
 TEST_F(DownloadControlTest, CredentialsAreSentAndTheAddressAfterThemIsRequested) {
@@ -571,9 +781,9 @@ TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
     InjectFileFailure(1);
     EXPECT_EQ(Download(server.Url("/a"), "A.csv"), 3);
     EXPECT_EQ(ReadFile(TempPath("A.csv")), "old");
-    EXPECT_EQ(LogTexts().end()[-2],
+    EXPECT_EQ(LogTexts().back(),
               "File cannot be saved: " + TempPath("A.csv") + " (No space left on device)");
-    EXPECT_EQ(LogTexts().back(), "Given up after attempt 2 URL=" + server.Url("/a"));
+    EXPECT_EQ(control->LastFailure, AttemptFailure::Saving);
     EXPECT_EQ(LogCount("Attempt="), 0);
 }
 
@@ -754,8 +964,8 @@ TEST_F(DownloadControlTest, HttpsBodiesArriveWholeOrNotAtAll) {
     TestHttpServer other(TestHttpServer::Security::Tls, "127.0.0.2");
     other.Route("/16k", Page(GeneratedBody(16 * 1024)));
     EXPECT_EQ(Download(other.Url("/16k"), "X.bin"), 3);
-    EXPECT_EQ(LogTexts().end()[-2].find("Failed attempt"), 0u);
-    EXPECT_NE(LogTexts().end()[-2].find("127.0.0.2"), std::string::npos);  // the host name
+    EXPECT_EQ(LogTexts().back().find("Failed attempt"), 0u);
+    EXPECT_NE(LogTexts().back().find("127.0.0.2"), std::string::npos);  // the host name
     CurlTransport system;  // the system's certificates only
     ctlURLDownload strict(system);
     strict.DownloadURL = tls.Url("/16k");

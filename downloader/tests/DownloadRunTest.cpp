@@ -7,6 +7,8 @@
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "AppState.h"
 #include "DownloadForm.h"
@@ -79,14 +81,28 @@ protected:
                     "\r\n";
         WriteFile(TempPath(listName), text);
     }
+    // The controls whose attempt is under way.
+    int Busy() const {
+        int n = 0;
+        for (int c = 1; c <= DownloadForm::kControlCount; ++c)
+            n += form->Control(c).ProcessResult == ctlURLDownload::kRunning;
+        return n;
+    }
     // Chooses the list in the window and starts a manual run; waits for its end while the
-    // server keeps receiving requests.
+    // server keeps receiving requests, moving the door's clock on while no attempt is under way
+    // (a URL's pause before its next attempt, a host's pace).
     bool RunManual(const std::string& listName) {
         form->Form_Load();
         form->SetUrlListText(listName);
         form->mnuStartDownloading_Click();
-        return RunUntil([&] { return !form->IsRunning(); }, kHangGuardMs,
-                        [&] { return server.Requests(); });
+        while (form->IsRunning()) {
+            if (!RunUntil([&] { return !form->IsRunning() || Busy() == 0; }, kHangGuardMs,
+                          [&] { return server.Requests(); }))
+                return false;
+            QCoreApplication::processEvents();
+            if (form->IsRunning() && Busy() == 0) door_.AdvanceMs(100);
+        }
+        return true;
     }
     // Sets up an automatic run of the list with a result file (and the save folder, if any).
     void PrepareAutomatic(const std::string& listName, const std::string& saveFolder = "",
@@ -169,48 +185,6 @@ TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     EXPECT_EQ(LogCount("Given up after attempt 1 URL=" + server.Url("/fail")), 1);
 }
 
-// A failed attempt is restarted after a pause on the door's clock, 1 s and then twice as long
-// each time, during which its control holds a single timer and the other URLs go on: a server
-// that is down for a little more than a second still gives its file.
-TEST_F(DownloadRunTest, AFailedAttemptIsRetriedAfterAPauseThatDoubles) {
-    ctlURLDownload::SetFirstRetryPauseMs(ctlURLDownload::kFirstRetryPauseMs);
-    HttpBehaviour down;
-    down.closeWithoutAnswer = true;
-    server.Route("/eod", down);
-    server.Route("/other", Page("other"));
-    WriteList("E.eodurls", {"E.csv=/eod", "O.csv=/other"});
-    form->Form_Load();
-    form->SetUrlListText("E.eodurls");
-    form->mnuStartDownloading_Click();
-    // Waits until attempt n has failed and the control waits on its pause.
-    const auto paused = [&](int n) {
-        return RunUntil([&] {
-            return LogCount("Failed attempt") == n && form->Control(1).ProcessResult == 1 &&
-                   Exists(TempPath("E-EOD/O.csv")) && door_.PendingTimers() == 1;
-        });
-    };
-    // Curl itself may send a request again once on a fresh connection where a kept one was
-    // closed: attempts are counted by the control.
-    ASSERT_TRUE(paused(1));
-    int requests = server.RequestsFor("/eod");
-    door_.AdvanceMs(999);
-    RunFor(50);
-    EXPECT_EQ(server.RequestsFor("/eod"), requests);
-    EXPECT_EQ(form->Control(1).PassCount, 2);
-    door_.AdvanceMs(1);
-    ASSERT_TRUE(paused(2));
-    requests = server.RequestsFor("/eod");
-    door_.AdvanceMs(1999);
-    RunFor(50);
-    EXPECT_EQ(server.RequestsFor("/eod"), requests);
-    EXPECT_EQ(form->Control(1).PassCount, 3);
-    server.Route("/eod", Page("data"));
-    door_.AdvanceMs(1);
-    ASSERT_TRUE(RunUntil([&] { return !form->IsRunning(); }));
-    EXPECT_EQ(ReadFile(TempPath("E-EOD/E.csv")), "data");
-    EXPECT_EQ(LogCount("Attempt= 3 Saved URL=" + server.Url("/eod")), 1);
-}
-
 // A host whose answers are 429, 502, 503 or 504 is busy or down for the moment: such an answer
 // is a failed attempt, tried again and never saved, where another status is content (a 500 page
 // too, as it came).
@@ -229,60 +203,71 @@ TEST_F(DownloadRunTest, TransientStatusesAreFailedAttemptsAndNeverSaved) {
     }
 }
 
-class DownloadOutageTest : public DownloadRunTest {
+// What the server of a scenario answered a request, and when (the door's clock).
+struct Served {
+    int url;  // the number of the URL in the list
+    std::int64_t at;
+    int status;            // 0: no answer (a dropped connection, a stall)
+    bool arrival = false;  // only the request's arrival (its answer may come a tick later)
+};
+
+// A server whose behaviour follows the door's clock, and what the run must make of it.
+struct Scenario {
+    const char* name;
+    int urls;  // "SaveTo(<n>.html):<server>/p/<n>", n = 1..urls
+    // The answer to URL n at time t of the door's clock (a saved page holds "data").
+    std::function<HttpBehaviour(int n, std::int64_t t)> answer;
+    int saved;                  // the files that arrive
+    std::int64_t endsWithinMs;  // the run has ended by then
+    int perTick = 0;            // the server answers so many requests a tick (0: all at once)
+    std::int64_t tickMs = 250;
+    // Run at every tick with the time (the save folder's trouble).
+    std::function<void(std::int64_t t)> atTick = nullptr;
+    // Further checks: the answers, and when each file arrived (-1: never).
+    std::function<void(const std::vector<Served>&, const std::vector<std::int64_t>&)> check =
+        nullptr;
+    Outages::Timings timings = {};
+    bool oneAttempt = false;  // an automatic run of a plain list: one attempt per URL
+};
+
+HttpBehaviour Dropped() {
+    HttpBehaviour b;
+    b.closeWithoutAnswer = true;
+    return b;
+}
+
+// A head, a few bytes, and nothing more.
+HttpBehaviour StalledBody() {
+    HttpBehaviour b = Page("data and more");
+    b.stallAt = 4;
+    return b;
+}
+
+HttpBehaviour Unavailable(const std::string& retryAfter = "") {
+    HttpBehaviour b = Page("busy", 503);
+    b.retryAfter = retryAfter;
+    return b;
+}
+
+class DownloadScheduleTest : public DownloadRunTest {
 protected:
     void SetUp() override {
         DownloadRunTest::SetUp();
-        ctlURLDownload::SetFirstRetryPauseMs(ctlURLDownload::kFirstRetryPauseMs);
+        DownloadForm::SetFirstRetryPauseMs(DownloadForm::kFirstRetryPauseMs);
     }
     void TearDown() override {
         InjectFullDisk(false);
-        DownloadForm::SetOutageTimings(DownloadForm::kFirstProbePauseMs,
-                                       DownloadForm::kOutageBudgetMs);
+        server.SetRouter(nullptr);
+        server.OnArrival(nullptr);
+        DownloadForm::SetOutageTimings(Outages::Timings{});
         DownloadRunTest::TearDown();
     }
-    // Starts a manual run of the list; `emptying`: its folder holds files, which go.
-    void Start(const std::string& listName, bool emptying = false) {
-        form->Form_Load();
-        form->SetUrlListText(listName);
-        if (emptying) door_.QueueMessageAnswer(MsgAnswer::Yes);
-        form->mnuStartDownloading_Click();
-    }
-    // The controls whose attempt is under way (not waiting on a pause): a transfer, or the
-    // saving of its file.
-    int Busy() const {
-        int n = 0;
-        for (int c = 1; c <= DownloadForm::kControlCount; ++c) {
-            const ctlURLDownload& control = form->Control(c);
-            n += control.ProcessResult == 1 && !control.IsPausing();
-        }
-        return n;
-    }
     // Lets the events of the clock's last step run out: every attempt under way has ended, or
-    // (`stalls`: of a server that never answers) waits at the server.
-    bool Settle(bool stalls = false) {
+    // waits at the server (held for a later tick, or stalled).
+    bool Settle() {
         QCoreApplication::processEvents();
-        return RunUntil([&] { return Busy() == (stalls ? server.InFlight() : 0); });
+        return RunUntil([&] { return Busy() == server.InFlight(); });
     }
-    // Steps the door's clock until the run ends; how far it went, -1 past the limit.
-    std::int64_t StepUntilEnded(std::int64_t limitMs, std::int64_t stepMs = 500,
-                                bool stalls = false) {
-        std::int64_t advanced = 0;
-        for (; form->IsRunning(); advanced += stepMs) {
-            if (advanced > limitMs || !Settle(stalls)) return -1;
-            door_.AdvanceMs(stepMs);
-        }
-        return advanced;
-    }
-    std::string Origin(quint16 port) const { return "http://127.0.0.1:" + std::to_string(port); }
-    // The number of log entries from entry `from` on that begin with the text.
-    int CountSince(size_t from, const std::string& prefix) const {
-        const std::vector<std::string> all = LogTexts();
-        return static_cast<int>(
-            std::count_if(all.begin() + static_cast<std::ptrdiff_t>(from), all.end(),
-                          [&](const std::string& t) { return t.rfind(prefix, 0) == 0; }));
-    }
-    // The log's last lines, for a failure's message.
     std::string LogTail(size_t lines = 40) const {
         const std::vector<std::string> all = LogTexts();
         std::string tail;
@@ -290,64 +275,317 @@ protected:
             tail += all[i] + "\n";
         return tail;
     }
-    const std::string origin_ = Origin(server.port());
+    // The log's entries since the scenario began.
+    std::vector<std::string> ScenarioLog() const {
+        const std::vector<std::string> all = LogTexts();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logStart_),
+                                        all.end());
+    }
+    void Run(const Scenario& s) {
+        SCOPED_TRACE(s.name);
+        logStart_ = LogTexts().size();
+        InjectFullDisk(false);
+        AutomationMode = 0;
+        AutoRunMode = 0;
+        DownloadForm::SetOutageTimings(s.timings);
+        std::vector<Served> served;
+        server.SetRouter([&](const std::string& path) -> std::optional<HttpBehaviour> {
+            const int n = std::stoi(path.substr(3));
+            HttpBehaviour b = s.answer(n, door_.MonotonicMs());
+            served.push_back(
+                {n, door_.MonotonicMs(), b.closeWithoutAnswer || b.stall ? 0 : b.status});
+            return b;
+        });
+        server.OnArrival([&](const std::string& path) {
+            served.push_back({std::stoi(path.substr(3)), door_.MonotonicMs(), 0, true});
+        });
+        server.AnswerPerTick(s.perTick);
+        const std::string list = s.oneAttempt ? "O.list" : "O.eodurls";
+        const std::string folder = s.oneAttempt ? TempPath("Out/") : TempPath("O-EOD/");
+        WriteNumberedList(list, server, "/p/", s.urls);
+        if (s.atTick) s.atTick(0);
+        if (s.oneAttempt) {
+            PrepareAutomatic(list, folder);
+            form->Form_Load();
+            form->mnuStartDownloading_Click();
+        } else {
+            form->Form_Load();
+            form->SetUrlListText(list);
+            form->mnuStartDownloading_Click();
+        }
+        std::vector<std::int64_t> savedAt(static_cast<size_t>(s.urls) + 1, -1);
+        const auto file = [&](int n) { return folder + std::to_string(n) + ".html"; };
+        std::int64_t t = 0;
+        for (; form->IsRunning(); t += s.tickMs) {
+            ASSERT_LE(t, s.endsWithinMs) << LogTail();
+            ASSERT_TRUE(Settle()) << LogTail();
+            for (int n = 1; n <= s.urls; ++n)
+                if (savedAt[static_cast<size_t>(n)] < 0 && Exists(file(n)))
+                    savedAt[static_cast<size_t>(n)] = t;
+            door_.AdvanceMs(s.tickMs);
+            if (s.atTick) s.atTick(t + s.tickMs);
+            server.Tick();
+        }
+        int whole = 0;
+        for (int n = 1; n <= s.urls; ++n) {
+            if (!Exists(file(n))) continue;
+            // No error page is ever saved.
+            EXPECT_EQ(ReadFile(file(n)), "data") << n;
+            ++whole;
+        }
+        EXPECT_EQ(whole, s.saved) << LogTail();
+        if (s.check) s.check(served, savedAt);
+    }
+    size_t logStart_ = 0;
 };
 
-// An outage of the host holds its URLs: once three attempts of more than one URL failed in a row,
-// no attempt goes to it but one probe at growing intervals, and the probe that saves its file
-// ends the outage and sends every URL again, so that an outage within the budget costs no file,
-// whether the server closes its connections or answers 503.
-TEST_F(DownloadOutageTest, AnOutageWithinTheBudgetCostsNoFile) {
-    HttpBehaviour closing;
-    closing.closeWithoutAnswer = true;
-    for (const HttpBehaviour& down : {closing, Page("busy", 503)}) {
-        const size_t logged = LogTexts().size();
-        server.ResetCounts();
-        const auto route = [&](const HttpBehaviour& b) {
-            for (int i = 1; i <= 20; ++i) server.Route("/p/" + std::to_string(i), b);
+// The number of log entries that hold the text.
+int Lines(const std::vector<std::string>& log, const std::string& text) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+        return l.find(text) != std::string::npos;
+    }));
+}
+
+// The latest arrival among the URLs for which `which` holds.
+std::int64_t LastArrival(const std::vector<std::int64_t>& savedAt,
+                         const std::function<bool(int)>& which) {
+    std::int64_t last = 0;
+    for (size_t n = 1; n < savedAt.size(); ++n)
+        if (which(static_cast<int>(n))) last = std::max(last, savedAt[n]);
+    return last;
+}
+
+// How a run meets its hosts and its save folder, each scenario against a loopback server whose
+// answers follow the door's clock: outages cost no file however long (within the limit), however
+// often and however many; a URL's own trouble costs only that URL's attempts; a stall, a host
+// that sheds load and a Retry-After are met as they should; a host or folder that stays down
+// costs the run about the limit.
+TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
+    const auto log = [this] { return ScenarioLog(); };
+    const auto down = [](std::int64_t from, std::int64_t to) {
+        return [from, to](int, std::int64_t t) {
+            return t >= from && t < to ? Dropped() : Page("data");
         };
-        route(down);
-        WriteNumberedList("O.eodurls", server, "/p/", 20);
-        Start("O.eodurls", fs::exists(TempPath("O-EOD")));
-        const std::string began =
-            "Outage of " + origin_ + " after 3 failed attempts in a row: its URLs wait";
-        ASSERT_TRUE(RunUntil([&] { return CountSince(logged, began) == 1 && Busy() == 0; }));
-        // The URLs that failed, and those whose pause was running, wait with all the others.
-        const int failed = CountSince(logged, "Failed attempt");
-        EXPECT_LE(failed, 5);
-        for (int c = 1; c <= DownloadForm::kControlCount; ++c)
-            EXPECT_NE(form->Control(c).ProcessResult, 1) << c;
-        RunFor(100);
-        EXPECT_EQ(CountSince(logged, "Failed attempt"), failed);
-        // One probe after a second, the next two seconds later; then the server is back.
-        door_.AdvanceMs(DownloadForm::kFirstProbePauseMs);
-        ASSERT_TRUE(RunUntil([&] { return CountSince(logged, "Failed attempt") == failed + 1; }));
-        ASSERT_TRUE(Settle());
-        door_.AdvanceMs(2 * DownloadForm::kFirstProbePauseMs - 1);
-        RunFor(50);
-        EXPECT_EQ(CountSince(logged, "Failed attempt"), failed + 1);
-        route(Page("data"));
-        door_.AdvanceMs(1);
-        ASSERT_TRUE(RunUntil([&] { return !form->IsRunning(); })) << LogTail();
-        int whole = 0;
-        for (int i = 1; i <= 20; ++i)
-            whole += ReadFile(TempPath("O-EOD/" + std::to_string(i) + ".html")) == "data";
-        EXPECT_EQ(whole, 20);
-        EXPECT_EQ(CountSince(logged, "Outage of " + origin_ + " ended: 19 waiting URLs go again."),
-                  1);
-        EXPECT_EQ(CountSince(logged, "Given up"), 0);
-        // The first round, two probes, and the 19 URLs that waited, each with all its attempts.
-        EXPECT_EQ(CountSince(logged, "Start downloading URL="), 5 + 2 + 19);
-        EXPECT_EQ(CountSince(logged, "Attempt= 1 Saved URL="), 20);
+    };
+    const std::vector<Scenario> scenarios = {
+        {"a host that flaps, down 2 s and up 2 s", 60,
+         [](int, std::int64_t t) {
+             return t < 40000 && t / 2000 % 2 == 1 ? Dropped() : Page("data");
+         },
+         60, 60000, 1},
+        {"an outage of 90 s", 40, down(2000, 92000), 40, 110000, 2},
+        {"three outages of 45 s in one list", 60,
+         [](int, std::int64_t t) {
+             const bool out = (t >= 1000 && t < 46000) || (t >= 52000 && t < 97000) ||
+                              (t >= 103000 && t < 148000);
+             return out ? Dropped() : Page("data");
+         },
+         60, 170000, 1},
+        {"five URLs that always answer 503 at the head of the list", 35,
+         [](int n, std::int64_t) { return n <= 5 ? Unavailable() : Page("data"); }, 30, 45000, 0,
+         250, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             EXPECT_LE(LastArrival(savedAt, [](int n) { return n > 5; }), 5000);
+             EXPECT_EQ(Lines(log(), "Given up after attempt 5 URL="), 5) << LogTail();
+         }},
+        {"every tenth URL always answers 503", 60,
+         [](int n, std::int64_t) { return n % 10 == 0 ? Unavailable() : Page("data"); }, 54, 45000,
+         0, 250, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+             EXPECT_EQ(Lines(log(), "Given up after attempt 5 URL="), 6) << LogTail();
+             EXPECT_EQ(Lines(log(), "Outage of"), 0) << LogTail();
+         }},
+        {"URLs whose answers break off pause without holding a control", 45,
+         [](int n, std::int64_t) { return n <= 5 ? Broken() : Page("data"); }, 40, 30000, 2, 250,
+         nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>& savedAt) {
+             const std::int64_t lastGood = LastArrival(savedAt, [](int n) { return n > 5; });
+             EXPECT_LE(lastGood, 7000);
+             // A failed URL goes again behind the URLs that have not failed, after a pause of 1 s,
+             // then 2, 4 and 8 s.
+             std::vector<std::int64_t> times;
+             for (const Served& s : served)
+                 if (s.url == 1 && !s.arrival) times.push_back(s.at - served.front().at);
+             ASSERT_EQ(times.size(), 5u);
+             EXPECT_GE(times[1], std::max<std::int64_t>(lastGood - 250, 1000));
+             for (size_t i = 2; i < times.size(); ++i) {
+                 const std::int64_t pause = std::int64_t{1000} << (i - 1);
+                 EXPECT_GE(times[i] - times[i - 1], pause) << i;
+                 EXPECT_LE(times[i] - times[i - 1], pause + 500) << i;
+             }
+         }},
+        {"four URLs stall after their head", 30,
+         [](int n, std::int64_t) { return n % 8 == 0 ? StalledBody() : Page("data"); }, 27, 150000,
+         0, 500, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             EXPECT_LE(LastArrival(savedAt, [](int n) { return n % 8 != 0; }), 1000);
+             EXPECT_EQ(Lines(log(), "(no byte for 20 seconds)"), 15) << LogTail();
+             EXPECT_EQ(Lines(log(), "Outage of"), 0) << LogTail();
+         }},
+        {"a host that comes up late, the first URLs it is asked for stalling after their head", 30,
+         [](int n, std::int64_t t) {
+             return t < 10000 ? Dropped() : n >= 9 && n <= 11 ? StalledBody() : Page("data");
+         },
+         27, 250000, 0, 500, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             // A second probe goes while the first stalls.
+             EXPECT_LE(LastArrival(savedAt, [](int n) { return n < 9 || n > 11; }), 30000);
+         }},
+        {"probes pass over URLs that stalled", 5,
+         [](int n, std::int64_t t) {
+             return n <= 4 ? StalledBody() : t < 45000 ? Dropped() : Page("data");
+         },
+         1, 250000, 0, 500, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             EXPECT_LE(savedAt[5], 51000);
+         }},
+        {"a URL whose retry is under way when the outage that explains its failure begins", 5,
+         [](int, std::int64_t t) { return t < 24000 ? StalledBody() : Page("data"); }, 5, 60000, 1,
+         1000, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+             // Its first attempt costs nothing; the retry, which failed after the outage, does.
+             EXPECT_EQ(Lines(log(), "Attempt= 2 Saved URL=" + server.Url("/p/1")), 1) << LogTail();
+         }},
+        {"a rate limit of one request a second answering 429", 20,
+         [last = std::int64_t{-1000000}](int, std::int64_t t) mutable {
+             if (t - last < 1000) return Page("slow down", 429);
+             last = t;
+             return Page("data");
+         },
+         20, 40000, 0, 250, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             EXPECT_LE(std::count_if(served.begin(), served.end(),
+                                     [](const Served& s) { return s.status == 429; }),
+                       20);
+         }},
+        {"a rate limit of five requests a second answering 429, taken at its rate", 60,
+         [last = std::int64_t{-1000000}](int, std::int64_t t) mutable {
+             if (t - last < 200) return Page("slow down", 429);
+             last = t;
+             return Page("data");
+         },
+         60, 15000, 0, 50},
+        {"a server that takes one request in three, answering 429 to the others", 30,
+         [count = 0](int, std::int64_t) mutable {
+             return ++count % 3 == 0 ? Page("data") : Page("too many", 429);
+         },
+         30, 900000, 0, 1000},
+        {"503 with Retry-After: 2 for 8 s", 40,
+         [](int, std::int64_t t) {
+             return t >= 2000 && t < 10000 ? Unavailable("2") : Page("data");
+         },
+         40, 40000, 1, 250, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             // No request arrives within 2 s of an answer that asked for that pause.
+             for (const Served& answer : served) {
+                 if (answer.arrival || answer.status != 503) continue;
+                 for (const Served& request : served)
+                     EXPECT_FALSE(request.arrival && request.at > answer.at &&
+                                  request.at < answer.at + 2000)
+                         << request.url << " at " << request.at << ", 503 at " << answer.at;
+             }
+         }},
+        {"503 asking for an hour's pause, which is held to 30 s", 20,
+         [](int, std::int64_t t) {
+             return t >= 2000 && t < 2250 ? Unavailable("3600") : Page("data");
+         },
+         20, 60000, 1, 250, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             const auto busy = std::find_if(served.begin(), served.end(), [](const Served& s) {
+                 return !s.arrival && s.status == 503;
+             });
+             ASSERT_NE(busy, served.end());
+             const auto next = std::find_if(
+                 busy, served.end(), [&](const Served& s) { return s.arrival && s.at > busy->at; });
+             ASSERT_NE(next, served.end());
+             EXPECT_GE(next->at - busy->at, 30000);
+             EXPECT_LE(next->at - busy->at, 31000);
+         }},
+        {"a host down for the whole run", 30, down(0, 1000000), 0, 130000, 0, 500, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             // The first round, then probes 1, 2 and 4 s apart and then every 8 s until the
+             // outage has lasted its limit.
+             const auto answers = static_cast<size_t>(std::count_if(
+                 served.begin(), served.end(), [](const Served& s) { return !s.arrival; }));
+             EXPECT_GE(served.back().at - served.front().at, 115000);
+             EXPECT_GE(answers, 5u + 15u);
+             EXPECT_LE(answers, 5u + 20u);
+             EXPECT_EQ(Lines(log(), "Given up in the outage of ") +
+                           Lines(log(), "Given up after attempt"),
+                       30);
+         }},
+        {"a host that takes connections and never answers", 12,
+         [](int, std::int64_t) { return Stalled(); }, 0, 300000, 0, 1000},
+        {"a list of one URL whose host is down for 20 s", 1, down(0, 20000), 1, 40000},
+        {"a save folder that is full for 40 s", 30, [](int, std::int64_t) { return Page("data"); },
+         30, 60000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 40000); },
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+             EXPECT_EQ(Lines(log(), "Outage of the save folder "), 2) << LogTail();
+         }},
+        {"a save folder full for 10 s while its one host is down from 2 s to 40 s", 30,
+         down(2000, 40000), 30, 70000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+        {"a save folder that stays full", 30, [](int, std::int64_t) { return Page("data"); }, 0,
+         130000, 1, 500, [](std::int64_t) { InjectFullDisk(true); }},
+        {"URLs given up by their one attempt go again when an outage explains it", 20,
+         down(0, 5000), 20, 30000, 0, 250, nullptr, nullptr, Outages::Timings{}, true},
+        {"a host whose outages save a file each, until the run's total", 100,
+         [](int, std::int64_t t) { return t % 16000 < 15000 ? Dropped() : Page("data"); }, 6, 80000,
+         1, 250, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+             EXPECT_EQ(Lines(log(), " lasted 50 s in this run: its remaining URLs are given up."),
+                       1)
+                 << LogTail();
+         },
+         Outages::Timings{1000, 8000, 20000, 50000, 30000, 100, 8000}},
+    };
+    for (const Scenario& s : scenarios) {
+        form = std::make_unique<DownloadForm>();
+        form->endProgram = [this](int status) { ended.push_back(status); };
+        fs::remove_all(TempPath("O-EOD"));
+        fs::remove_all(TempPath("Out"));
+        door_.AdvanceMs(1000000);  // far from the last scenario's times
+        const std::int64_t start = door_.MonotonicMs();
+        Scenario shifted = s;
+        shifted.answer = [&s, start](int n, std::int64_t t) { return s.answer(n, t - start); };
+        if (s.atTick) shifted.atTick = s.atTick;
+        Run(shifted);
     }
 }
 
-// A host that refuses every connection costs the run its budget, however many URLs it has: the
-// URLs of a live host between its URLs go on meanwhile, and once the budget is spent the dead
-// host's remaining URLs are given up without an attempt, each logged.
-TEST_F(DownloadOutageTest, AHostThatStaysDownCostsTheRunItsBudgetAndNoMore) {
+// A pass of the scheduler takes time (here the window's indicator takes a millisecond): a URL's
+// pause that ends while the pass runs is taken up by the next pass, never left for ever.
+TEST_F(DownloadRunTest, APauseThatEndsWhileThePassRunsIsTakenUp) {
+    struct SlowView : DownloadFormView {
+        testing::ScriptedDoor& door;
+        explicit SlowView(testing::ScriptedDoor& d) : door(d) {}
+        void ShowStatusText(const std::string&) override {}
+        void ShowIndicator(const std::string&) override { door.AdvanceMs(1); }
+        void ShowUrlLists(const std::vector<std::string>&, const std::string&) override {}
+        void ShowListChoiceVisible(bool) override {}
+        void ShowRunCommandsEnabled(bool) override {}
+    } view(door_);
+    DownloadForm::SetFirstRetryPauseMs(1);
+    server.Route("/fail", Broken());
+    WriteList("E.eodurls", {"X.csv=/fail"});
+    form->SetView(&view);
+    form->Form_Load();
+    form->SetUrlListText("E.eodurls");
+    form->mnuStartDownloading_Click();
+    for (int i = 0; i < 20 && form->IsRunning(); ++i) {
+        ASSERT_TRUE(RunUntil([&] { return !form->IsRunning() || Busy() == 0; }));
+        door_.AdvanceMs(100);
+    }
+    form->SetView(nullptr);
+    EXPECT_FALSE(form->IsRunning());
+    EXPECT_EQ(server.RequestsFor("/fail"), 5);
+}
+
+// A host that refuses every connection costs the run its limit, however many URLs it has: the
+// URLs of a live host between its URLs go on meanwhile at their full pace, and once the limit is
+// reached the dead host's remaining URLs are given up without an attempt, each logged.
+TEST_F(DownloadScheduleTest, AHostThatStaysDownCostsTheRunItsLimitAndNoMore) {
     server.RoutePrefix("/live/", Page("live"));
-    const std::string dead = Origin(server.RefusingPort());
+    const std::string dead = "http://127.0.0.1:" + std::to_string(server.RefusingPort());
     std::string list;
     for (int i = 1; i <= 40; ++i)
         list +=
@@ -355,171 +593,78 @@ TEST_F(DownloadOutageTest, AHostThatStaysDownCostsTheRunItsBudgetAndNoMore) {
             (i % 2 ? server.Url("/live/" + std::to_string(i)) : dead + "/" + std::to_string(i)) +
             "\r\n";
     WriteFile(TempPath("D.eodurls"), list);
-    Start("D.eodurls");
-    const std::int64_t took = StepUntilEnded(DownloadForm::kOutageBudgetMs + 5000);
-    ASSERT_GE(took, 0) << LogTail();
-    EXPECT_GE(took, DownloadForm::kOutageBudgetMs - 1000);
+    form->Form_Load();
+    form->SetUrlListText("D.eodurls");
+    form->mnuStartDownloading_Click();
+    ASSERT_TRUE(Settle());
     for (int i = 1; i <= 40; i += 2)
         EXPECT_EQ(ReadFile(TempPath("D-EOD/" + std::to_string(i) + ".csv")), "live") << i;
-    EXPECT_EQ(Downloaded("D-EOD", "D.eodurls").size(), 20u);
+    std::int64_t took = 0;
+    for (; form->IsRunning() && took <= 130000; took += 500) {
+        ASSERT_TRUE(Settle());
+        door_.AdvanceMs(500);
+    }
+    EXPECT_GE(took, 120000);
+    EXPECT_LE(took, 122000);
     EXPECT_EQ(LogCount("Outage of " + dead +
-                       " lasted its budget of 60 s: its remaining URLs are "
-                       "given up."),
+                       " lasted 120 s with no file saved: its remaining URLs are given up."),
               1);
-    // Every dead URL is given up once, by its attempts or in the outage.
     EXPECT_EQ(LogCount("Given up in the outage of " + dead + " URL=") +
                   LogCount("Given up after attempt"),
               20);
-    // A few attempts and about a probe every 8 s, where every URL would have paid 5 attempts.
-    EXPECT_LE(LogCount("Failed attempt"), 5 + 2 + 15);
     EXPECT_EQ(form->StatusText(), " End of downloading!");
 }
 
-// A host that takes connections and never answers: the first attempts wait their deadline, the
-// outage begins, one probe waits its deadline too, and the budget is spent by then.
-TEST_F(DownloadOutageTest, AHostThatNeverAnswersEndsTheRunAfterTwoDeadlines) {
-    server.RoutePrefix("/silent/", Stalled());
-    WriteNumberedList("S.htmurls", server, "/silent/", 12);
-    Start("S.htmurls");
-    const std::int64_t deadline = DownloadForm::kProcessTimeOut * 1000;
-    const std::int64_t took = StepUntilEnded(2 * deadline + 10000, 1000, true);
-    ASSERT_GE(took, 0);
-    EXPECT_LE(took, 2 * deadline + DownloadForm::kFirstProbePauseMs + 1000);
-    EXPECT_EQ(LogCount("Failed attempt"), 5 + 1);
-    EXPECT_EQ(LogCount("Given up in the outage of " + origin_ + " URL="), 12);
-    EXPECT_EQ(server.Requests(), 6);
-}
-
-// A save folder that takes no file (a full disk) is an outage of the run: every URL waits, one
-// is tried at growing intervals, and once the budget is spent every remaining URL is given up,
-// where each would have paid its pauses.
-TEST_F(DownloadOutageTest, ASaveFolderThatTakesNoFileCostsTheRunItsBudget) {
-    server.RoutePrefix("/f/", Page("file"));
-    WriteNumberedList("F.eodurls", server, "/f/", 30);
-    fs::create_directories(TempPath("F-EOD"));
-    InjectFullDisk(true);
-    Start("F.eodurls");
-    const std::int64_t took = StepUntilEnded(DownloadForm::kOutageBudgetMs + 5000);
-    ASSERT_GE(took, 0);
-    EXPECT_GE(took, DownloadForm::kOutageBudgetMs - 1000);
-    EXPECT_EQ(LogCount("Outage of the save folder " + TempPath("F-EOD/") +
-                       " after 3 files in a row that could not be saved"),
-              1);
-    EXPECT_EQ(
-        LogCount("Given up in the outage of the save folder ") + LogCount("Given up after attempt"),
-        30);
-    EXPECT_LE(server.Requests(), 5 + 2 + 15);
-    EXPECT_EQ(Downloaded("F-EOD", "F.eodurls"), std::vector<std::string>{});
-}
-
-// A host may fail again after its outage ended: the second outage sends its probes too, the
-// probe that was under way when the first one ended being an attempt like the others.
-TEST_F(DownloadOutageTest, ASecondOutageOfTheSameHostIsProbedAndEndsToo) {
-    server.RoutePrefix("/p/", Page("data"));
-    const HttpBehaviour busy = Page("busy", 503);
-    server.AnswerAsRoutedOnly(0, busy);
-    WriteNumberedList("O.eodurls", server, "/p/", 40);
-    Start("O.eodurls");
-    const std::string began = "Outage of " + origin_ + " after";
-    ASSERT_TRUE(RunUntil([&] { return LogCount(began) == 1 && Busy() == 0; }));
-    // The probe is answered and ends the outage; the URLs after it begin the next one.
-    server.AnswerAsRoutedOnly(1, busy);
-    door_.AdvanceMs(DownloadForm::kFirstProbePauseMs);
-    ASSERT_TRUE(RunUntil([&] { return LogCount(began) == 2 && Busy() == 0; })) << LogTail();
-    server.AnswerAsRoutedOnly(-1);
-    ASSERT_GE(StepUntilEnded(DownloadForm::kOutageBudgetMs), 0) << LogTail();
-    EXPECT_EQ(Downloaded("O-EOD", "O.eodurls").size(), 40u) << LogTail();
-    EXPECT_EQ(LogCount("Given up"), 0) << LogTail();
-}
-
-// A server that sheds load (503 to the requests beyond what it takes) goes out and is back at
-// the first probe again and again: such outages spend no budget, and no URL is given up however
-// often they come, where each would have spent a second of it.
-TEST_F(DownloadOutageTest, OutagesThatTheFirstProbeEndsSpendNoBudget) {
-    DownloadForm::SetOutageTimings(DownloadForm::kFirstProbePauseMs, 2500);
-    server.RoutePrefix("/p/", Page("data"));
-    const HttpBehaviour busy = Page("busy", 503);
-    server.AnswerAsRoutedOnly(0, busy);
-    WriteNumberedList("O.eodurls", server, "/p/", 200);
-    Start("O.eodurls");
-    const std::string began = "Outage of " + origin_ + " after";
-    for (int outage = 1; outage <= 5; ++outage) {
-        ASSERT_TRUE(RunUntil([&] { return LogCount(began) == outage && Busy() == 0; }))
-            << outage << "\n"
-            << LogTail();
-        // A probe due at once (a spent budget) would meet the 503.
-        door_.AdvanceMs(0);
-        ASSERT_TRUE(Settle());
-        // The probe is answered; the URLs that go again after it meet the 503 again.
-        server.AnswerAsRoutedOnly(1, busy);
-        door_.AdvanceMs(DownloadForm::kFirstProbePauseMs);
-        ASSERT_TRUE(RunUntil([&] { return LogCount("Outage of " + origin_ + " ended") == outage; }))
-            << outage << "\n"
-            << LogTail();
-    }
-    ASSERT_TRUE(RunUntil([&] { return LogCount(began) == 6 && Busy() == 0; }));
-    server.AnswerAsRoutedOnly(-1);
-    ASSERT_GE(StepUntilEnded(DownloadForm::kOutageBudgetMs), 0) << LogTail();
-    EXPECT_EQ(LogCount("Given up"), 0) << LogTail();
-    EXPECT_EQ(Downloaded("O-EOD", "O.eodurls").size(), 200u);
-}
-
-// The outages of two hosts that end close together, while the window's events run at every
-// yield (as in the program): each URL goes again once, and every file arrives.
-TEST_F(DownloadOutageTest, OutagesOfTwoHostsThatEndTogetherLoseNoUrl) {
-    SetYieldHook([] {
-        QThread::msleep(2);
-        QCoreApplication::processEvents();
+// While the probe of one host stalls, with no other URL of that host to probe, the probes of
+// another host that is out still go at their intervals, at most 8 s apart.
+TEST_F(DownloadScheduleTest, AStalledProbeOfOneHostHoldsNoOtherHostsProbes) {
+    TestHttpServer other(TestHttpServer::Security::Plain, "127.0.0.2");
+    const std::int64_t start = door_.MonotonicMs();
+    const auto since = [&] { return door_.MonotonicMs() - start; };
+    // The other host's one URL: refused until its outage begins, then its probe stalls.
+    other.SetRouter([&](const std::string&) -> std::optional<HttpBehaviour> {
+        return since() < 3500 ? Dropped() : testing::Stalled();
     });
-    TestHttpServer other;
-    HttpBehaviour closing;
-    closing.closeWithoutAnswer = true;
-    const auto route = [&](TestHttpServer& on, const HttpBehaviour& b) {
-        for (int i = 1; i <= 40; ++i) on.Route("/p/" + std::to_string(i), b);
-    };
-    route(server, closing);
-    route(other, closing);
-    std::string list;
-    for (int i = 1; i <= 40; ++i)
-        list += "SaveTo(" + std::to_string(i) +
-                ".html):" + (i % 2 ? other : server).Url("/p/" + std::to_string(i)) + "\r\n";
-    WriteFile(TempPath("O.eodurls"), list);
-    Start("O.eodurls");
-    ASSERT_TRUE(RunUntil([&] { return LogCount("Outage of ") == 2 && Busy() == 0; })) << LogTail();
-    route(server, Page("data"));
-    route(other, Page("data", 200, 25));
-    const std::int64_t took = StepUntilEnded(DownloadForm::kOutageBudgetMs);
-    SetYieldHook(nullptr);
-    ASSERT_GE(took, 0) << LogTail();
-    for (int i = 1; i <= 40; ++i)
-        EXPECT_EQ(ReadFile(TempPath("O-EOD/" + std::to_string(i) + ".html")), "data") << i;
-    EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 40) << LogTail(100);
+    server.SetRouter([&](const std::string&) -> std::optional<HttpBehaviour> {
+        return since() < 30000 ? Dropped() : Page("data");
+    });
+    std::string list = "SaveTo(0.html):" + other.Url("/q/0") + "\r\n";
+    for (int i = 1; i <= 10; ++i)
+        list += "SaveTo(" + std::to_string(i) + ".html):" + server.Url("/p/" + std::to_string(i)) +
+                "\r\n";
+    WriteFile(TempPath("T.eodurls"), list);
+    form->Form_Load();
+    form->SetUrlListText("T.eodurls");
+    form->mnuStartDownloading_Click();
+    while (since() <= 60000 && Downloaded("T-EOD", "T.eodurls").size() < 10) {
+        ASSERT_TRUE(RunUntil([&] { return Busy() == server.InFlight() + other.InFlight(); }));
+        door_.AdvanceMs(250);
+    }
+    // The host is up at 30 s: its next probe, and the rest of its URLs, come within 8 s.
+    EXPECT_LE(since(), 38500) << LogTail();
+    form->mnuBreakDownloading_Click();
 }
 
 // A break while a probe starts, or while the URLs that waited go again (the window's events run
 // at the start's yield): the run ends at once and the form serves the next run.
-TEST_F(DownloadOutageTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
-    HttpBehaviour closing;
-    closing.closeWithoutAnswer = true;
+TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
     for (const bool probing : {true, false}) {
-        const auto route = [&](const HttpBehaviour& b) {
-            for (int i = 1; i <= 20; ++i) server.Route("/p/" + std::to_string(i), b);
-        };
-        route(closing);
+        server.RoutePrefix("/p/", Dropped());
         WriteNumberedList("O.eodurls", server, "/p/", 20);
         form = std::make_unique<DownloadForm>();
         form->endProgram = [this](int status) { ended.push_back(status); };
-        Start("O.eodurls", fs::exists(TempPath("O-EOD")));
-        ASSERT_TRUE(RunUntil(
-            [&] { return form->IsRunning() && Busy() == 0 && LogCount("Outage of ") > 0; }));
-        const int endedBefore = LogCount("Outage of " + origin_ + " ended");
-        if (!probing) route(Page("data"));
+        form->Form_Load();
+        form->SetUrlListText("O.eodurls");
+        if (fs::exists(TempPath("O-EOD"))) door_.QueueMessageAnswer(MsgAnswer::Yes);
+        form->mnuStartDownloading_Click();
+        ASSERT_TRUE(RunUntil([&] { return Busy() == 0 && LogCount("Outage of ") > 0; }));
+        const int endedBefore = LogCount("Outage of ") - 1;
+        if (!probing) server.RoutePrefix("/p/", Page("data"));
         static std::function<void()> breakNow;
         bool broke = false;
         breakNow = [&] {
-            // Probing: at the probe's start; else at the start of the first URL that goes again.
-            const bool due = form->IsRunning() &&
-                             (probing || LogCount("Outage of " + origin_ + " ended") > endedBefore);
+            const bool due =
+                form->IsRunning() && (probing || LogCount("Outage of ") - 1 > endedBefore);
             if (broke || !due) return;
             broke = true;
             form->mnuBreakDownloading_Click();
@@ -528,60 +673,22 @@ TEST_F(DownloadOutageTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
             QCoreApplication::processEvents();
             if (breakNow) breakNow();
         });
-        door_.AdvanceMs(DownloadForm::kFirstProbePauseMs);
+        door_.AdvanceMs(1000);
         const bool sawBreak = RunUntil([&] { return broke; });
         SetYieldHook(nullptr);
         breakNow = nullptr;
         ASSERT_TRUE(sawBreak) << probing << "\n" << LogTail();
         EXPECT_FALSE(form->IsRunning()) << probing;
-        RunFor(50);
-        EXPECT_FALSE(form->IsRunning()) << probing;
+        EXPECT_EQ(door_.PendingTimers(), 0u) << probing;
         // The next run of the same form goes to its end.
-        route(Page("data"));
-        Start("O.eodurls", true);
+        server.RoutePrefix("/p/", Page("data"));
+        form->Form_Load();
+        form->SetUrlListText("O.eodurls");
+        door_.QueueMessageAnswer(MsgAnswer::Yes);
+        form->mnuStartDownloading_Click();
         ASSERT_TRUE(RunUntil([&] { return !form->IsRunning(); })) << probing;
         EXPECT_EQ(Downloaded("O-EOD", "O.eodurls").size(), 20u) << probing;
     }
-}
-
-// The save folder's budget may run out while a host's outage holds an entry under way: that
-// entry is given up as it ends, and the run ends.
-TEST_F(DownloadOutageTest, TheSaveFoldersSpentBudgetEndsTheOutagesOfHostsToo) {
-    server.RoutePrefix("/a/", Page("file"));
-    server.RoutePrefix("/silent/", Stalled());
-    std::string list;
-    for (int i = 1; i <= 3; ++i)
-        list += "SaveTo(A" + std::to_string(i) + ".csv):" + server.Url("/a/" + std::to_string(i)) +
-                "\r\n";
-    for (int i = 1; i <= 5; ++i)
-        list += "SaveTo(B" + std::to_string(i) +
-                ".csv):" + server.Url("/silent/" + std::to_string(i)) + "\r\n";
-    WriteFile(TempPath("F.eodurls"), list);
-    InjectFullDisk(true);
-    Start("F.eodurls");
-    ASSERT_GE(StepUntilEnded(4 * DownloadForm::kOutageBudgetMs, 1000, true), 0) << LogTail();
-    EXPECT_EQ(LogCount("Given up in the outage of ") + LogCount("Given up after attempt"), 8)
-        << LogTail();
-}
-
-// Save names that cannot be files (into a missing subfolder) are the names' own trouble, not an
-// outage of the save folder: the good names of the list are saved.
-TEST_F(DownloadOutageTest, SaveNamesThatCannotBeFilesAreNoOutageOfTheFolder) {
-    server.RoutePrefix("/f/", Page("file"));
-    std::string list;
-    for (int i = 1; i <= 20; ++i)
-        list += "SaveTo(sub/" + std::to_string(i) +
-                ".csv):" + server.Url("/f/s" + std::to_string(i)) + "\r\n";
-    for (int i = 1; i <= 20; ++i)
-        list += "SaveTo(" + std::to_string(i) + ".csv):" + server.Url("/f/" + std::to_string(i)) +
-                "\r\n";
-    WriteFile(TempPath("F.eodurls"), list);
-    Start("F.eodurls");
-    ASSERT_GE(StepUntilEnded(10 * DownloadForm::kOutageBudgetMs), 0) << LogTail();
-    EXPECT_EQ(LogCount("Outage of "), 0) << LogTail();
-    for (int i = 1; i <= 20; ++i)
-        EXPECT_EQ(ReadFile(TempPath("F-EOD/" + std::to_string(i) + ".csv")), "file") << i;
-    EXPECT_EQ(LogCount("Given up after attempt 5 URL="), 20);
 }
 
 // A real nginx on loopback over HTTPS and HTTP/2: the list's transfers go over HTTP/2 and every
@@ -714,22 +821,15 @@ TEST_F(DownloadRunTest, TheLowestNumberedFreeControlGetsTheNextUrl) {
     form->Control(4).ProcessResult = 2;
     form->Control(5).ProcessResult = 1;
     EXPECT_EQ(form->FindFreeDownloader(), &form->Control(2));
-    // A failed control with attempts left is restarted, one with none left is free.
+    // A failed control is free, whatever attempts its URL has left: the run took the URL back.
     form->Control(2).ProcessResult = 1;
     form->Control(4).ProcessResult = 1;
-    ctlURLDownload& used = form->Control(5);
-    used.ProcessResult = 3;
-    used.PassCount = 3;
-    used.PassCountMax = 3;
-    EXPECT_EQ(form->FindFreeDownloader(), &used);
-    ctlURLDownload& retry = form->Control(3);
-    retry.ProcessResult = 3;
-    retry.PassCount = 1;
-    retry.PassCountMax = 3;
-    retry.DownloadURL = "ftp://not.fetched/";
-    retry.SaveFilePath = TempPath("R");
-    form->FindFreeDownloader();
-    EXPECT_EQ(retry.PassCount, 2);
+    ctlURLDownload& failed = form->Control(3);
+    failed.ProcessResult = 3;
+    failed.PassCount = 1;
+    failed.PassCountMax = 3;
+    EXPECT_EQ(form->FindFreeDownloader(), &failed);
+    EXPECT_EQ(failed.PassCount, 1);
 }
 
 TEST_F(DownloadRunTest, BreakCancelsEveryTransferAndResumeSkipsWhatWasSaved) {

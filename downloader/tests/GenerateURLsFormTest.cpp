@@ -2,6 +2,7 @@
 // door and played by scripts: its boxes, the generate commands with the refresh of the
 // download window's list, the view buttons, and its absence while no window may block.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include "AppState.h"
 #include "DownloadForm.h"
@@ -98,6 +99,33 @@ TEST_F(GenerateURLsFormTest, ViewAndRefreshButtonsAndEmptyChoices) {
     // Nothing was written.
     EXPECT_EQ(ListDirectoryNames(),
               (std::vector<std::string>{"Bonds.TXT", "Funds.csv", "Stocks.txt", "Tarquel.log"}));
+}
+
+// Tarquel's three commands that open the text editor say why none started, as Vellicor's EDIT
+// does: the log line, then the box.
+TEST_F(GenerateURLsFormTest, EveryViewCommandSaysWhyNoTextEditorStarted) {
+    ::unsetenv("VISUAL");
+    ::unsetenv("EDITOR");
+    door_.startSucceeds = false;  // and no xdg-open on the scripted path
+    WriteFile(TempPath("S.eodurls"), "");
+    form.RefreshComboBoxURLs();
+    door_.QueueMessageAnswer(MsgAnswer::OK);
+    form.Toolbar_ButtonClick("urls");
+    Generator([&](GenerateURLsForm& g) {
+        for (int box = 0; box < 2; ++box) door_.QueueMessageAnswer(MsgAnswer::OK);
+        g.cmdViewList_Click();
+        g.cmdGenerateAndView_Click();
+        g.cmdCancel_Click();
+    });
+    std::vector<std::string> boxes;
+    for (const char* name : {"S.eodurls", "Funds.csv", "Funds.eodurls"})
+        boxes.push_back("Text editor cannot be started!\r\n" + TempPath(name) +
+                        "\r\nNo $VISUAL, $EDITOR or xdg-open.");
+    EXPECT_EQ(Messages(), boxes);
+    EXPECT_EQ(door_.CallsOf("message")[0].title, "Tarquel");
+    EXPECT_EQ(LogCount("Text editor cannot be started: "), 3);
+    EXPECT_EQ(LogTexts().back(), "Text editor cannot be started: " + TempPath("Funds.eodurls") +
+                                     " (no $VISUAL, $EDITOR or xdg-open)");
 }
 
 TEST_F(GenerateURLsFormTest, NotShownWhileNoWindowMayBlock) {

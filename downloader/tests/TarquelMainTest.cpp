@@ -54,8 +54,13 @@ TEST_F(TarquelMainTest, AParametersFileStartsTheDownloadAtOnce) {
     EXPECT_FALSE(form.RunCommandsEnabled());
     EXPECT_EQ(LogTexts()[1],
               "Starting automatic mode with coomand line: " + TempPath("P.dwnparams"));
-    // The run is under way and ends the program by itself.
-    ASSERT_TRUE(RunUntil([&] { return !ended.empty(); }));
+    // The run is under way and ends the program by itself (its host, which refuses, once its
+    // outage has lasted the limit).
+    for (int second = 0; ended.empty() && second < 200; ++second) {
+        RunUntil([&] { return !ended.empty(); }, 20);
+        door_.AdvanceMs(1000);
+    }
+    ASSERT_FALSE(ended.empty());
     EXPECT_EQ(ReadFile(TempPath("R.dwnresult")), "OK\r\n");
 }
 

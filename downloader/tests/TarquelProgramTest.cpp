@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "DownloaderFixture.h"
 #include "FolderLock.h"
 #include "TestHttpServer.h"
+#include "TestXvfb.h"
 
 namespace vel {
 namespace {
@@ -36,11 +39,13 @@ protected:
         }
         DownloaderFixture::TearDown();
     }
-    // Starts the program in its folder without a display; the arguments as given. A descriptor
-    // `handed` is handed to it as a run hands its lock: inherited, and named in the environment.
-    void Start(const QStringList& args, int handed = -1) {
+    // Starts the program in its folder without a display (or on the X display); the arguments as
+    // given. A descriptor `handed` is handed to it as a run hands its lock: inherited, and named
+    // in the environment.
+    void Start(const QStringList& args, int handed = -1, const std::string& display = "") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
+        if (!display.empty()) env.insert("DISPLAY", QString::fromStdString(display));
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         if (handed >= 0) env.insert(kHandedLockVariable, QString::number(handed));
@@ -107,21 +112,22 @@ TEST_F(TarquelProgramTest, AnUnattendedRunEndsWithItsResultFileOk) {
 // A run that no Vellicor run started (a second scheduled job) takes its save folder's lock as
 // every writer does: while another process holds it, nothing in the folder is touched, neither the
 // note nor the result file (the holder's) is written, and it ends with 1. A descriptor of the
-// folder that holds no lock, named as a handed one, gains nothing.
+// folder that holds no lock, named as a handed one, gains nothing. A save folder named through a
+// missing folder and ".." is refused alike, and the missing folder is not made.
 TEST_F(TarquelProgramTest, AnUnattendedRunIsRefusedWhileAnotherProcessHoldsItsSaveFolder) {
     server.Route("/eod/1", testing::Page("1,2,3\r\n"));
     WriteFile(TempPath("Daily.eodurls"), "SaveTo(S1.csv):" + server.Url("/eod/1") + "\r\n");
     const std::string folder = TempPath("Daily-EOD/");
     fs::create_directories(folder);
     WriteFile(folder + "History.mdb", "the run's database");
-    const QString params = QString::fromStdString(WriteParameters("Daily.eodurls", folder));
     const FolderLock run(folder);
     ASSERT_TRUE(run.held());
     const int forged = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(forged, 0);
-    for (const int handed : {-1, forged}) {
-        SCOPED_TRACE(handed < 0 ? "alone" : "with a forged hand-off");
-        Start({params}, handed);
+    for (const int handed : {-1, forged, -2}) {
+        SCOPED_TRACE(handed == -1 ? "alone" : handed == -2 ? "through a missing folder" : "forged");
+        const std::string named = handed == -2 ? folder + "Missing/.." : folder;
+        Start({QString::fromStdString(WriteParameters("Daily.eodurls", named))}, handed);
         EXPECT_EQ(WaitForEnd(), 1);
         EXPECT_EQ(ListDirectoryNames(folder), std::vector<std::string>{"History.mdb"});
         EXPECT_EQ(ReadFile(folder + "History.mdb"), "the run's database");
@@ -130,11 +136,11 @@ TEST_F(TarquelProgramTest, AnUnattendedRunIsRefusedWhileAnotherProcessHoldsItsSa
         EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
     }
     ::close(forged);
-    EXPECT_EQ(LogCount("Save folder in use by another run or import: " + folder), 2);
+    EXPECT_EQ(LogCount("Save folder in use by another run or import: " + folder), 3);
     EXPECT_EQ(LogCount("Message: The save folder is in use by another run or import! No "
                        "downloading! " +
                        folder),
-              2);
+              3);
     EXPECT_EQ(server.Requests(), 0);
 }
 
@@ -206,10 +212,19 @@ void TarquelProgramTest::QuitsAnUnattendedRunWithErrorOn(int signal) {
     EXPECT_EQ(ListDirectoryNames(TempPath("Out")), std::vector<std::string>{"Daily.eodurls"});
 }
 
+// Manual use needs a display (without one the program ends at once).
 TEST_F(TarquelProgramTest, SigtermEndsManualUseAsTheQuitCommand) {
-    Start({});
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
+    }
+    const testing::TestXvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not come up";
+    Start({}, -1, x.Display());
     ASSERT_TRUE(RunUntil([&] { return LogCount("Starting Tarquel.") == 1; }));
     RunFor(200);
+    // A process id of 0 would signal this test's own process group.
+    ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     EXPECT_EQ(WaitForEnd(), 0);
     EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");

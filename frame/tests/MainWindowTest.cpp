@@ -16,10 +16,12 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QThread>
 #include <QWindow>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +36,7 @@
 #include "QtDoor.h"
 #include "QtProgramStart.h"
 #include "QtScreenFit.h"
+#include "TestXvfb.h"
 #include "VectorStores.h"
 #include "frmMDI.h"
 #include "frmMain.h"
@@ -429,12 +432,26 @@ pid_t ProcessOfProgram(const std::string& path) {
 }
 
 TEST_F(MainWindowTest, DownloadFromWebStartsTheRealTarquelOnTheQtDoor) {
+    // Manual use needs a display: the program gets one of the test's own, where its window shows
+    // to nobody.
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
+        if (std::getenv("CI") != nullptr) FAIL() << "Xvfb is not installed";
+        GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
+    }
+    const testing::TestXvfb x;
+    ASSERT_FALSE(x.Display().empty()) << "Xvfb did not come up";
     std::filesystem::copy_file(TARQUEL_BINARY, TempPath("Tarquel"));
-    // It inherits the offscreen platform, so its window shows nowhere.
-    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
     QtDoor qt;
     InstallDoor(&qt);
-    mnuDownloadFromWeb_Click();
+    {
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const QByteArray display = qgetenv("DISPLAY");
+        qunsetenv("QT_QPA_PLATFORM");
+        qputenv("DISPLAY", QByteArray::fromStdString(x.Display()));
+        mnuDownloadFromWeb_Click();
+        qputenv("QT_QPA_PLATFORM", platform);
+        display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+    }
     InstallDoor(&door_);
     const std::string log = TempPath("Tarquel.log");
     auto logged = [&](const std::string& text) {

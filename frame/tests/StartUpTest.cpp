@@ -76,6 +76,39 @@ TEST_F(StartUpTest, WithoutDisplayAStartWithoutAutorunFileLogsWhyAndEndsWithOne)
     }
 }
 
+// A signal before the run that the command line names has begun, while the windows load or in
+// the start's first yield, stops that run as a failure, display or not, after its command line
+// is logged; before manual use it ends the program as at any other moment.
+TEST_F(StartUpTest, ASignalBeforeTheRunStopsItDisplayOrNot) {
+    Touch("demo.autorun");
+    for (const char* commandLine : {"demo.autorun", ""})
+        for (const bool display : {true, false})
+            for (const bool inTheLoad : {true, false}) {
+                SCOPED_TRACE(std::string(commandLine) + (display ? " display" : " no display") +
+                             (inTheLoad ? ", in the load" : ", in the first yield"));
+                std::filesystem::remove(TempPath("Vellicor.log"));
+                door_.display = display;
+                if (!inTheLoad) door_.OnYield(1, [] { EndProgramOnSignal(); });
+                int status = -1;
+                try {
+                    Main(commandLine, TempFolder(), [&] {
+                        if (inTheLoad) EndProgramOnSignal();
+                    });
+                } catch (const ProcessEnded& e) {
+                    status = e.status;
+                }
+                const bool run = *commandLine != '\0';
+                EXPECT_EQ(status, run || !display ? 1 : 0);
+                std::vector<std::string> expected = {"Starting Vellicor.", "Exiting Vellicor."};
+                if (run)
+                    expected.insert(expected.begin() + 1,
+                                    {"Starting automatic mode with command line: demo.autorun",
+                                     "Autorun mode - Error - The run was stopped by a signal!"});
+                EXPECT_EQ(LogTexts(), expected);
+                EXPECT_EQ(autorunRuns, 0);
+            }
+}
+
 TEST_F(StartUpTest, WithoutDisplayASignalAfterTheRunCannotChangeItsStatus) {
     door_.display = false;
     Touch("demo.autorun");

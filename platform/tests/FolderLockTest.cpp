@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "FolderLock.h"
 #include "PlatformFixture.h"
@@ -39,6 +40,34 @@ TEST_F(FolderLockTest, OneHolderAtATimeUntilItReleasesTheLock) {
     EXPECT_FALSE(none.inUse());
     EXPECT_NE(none.error(), "");
     EXPECT_FALSE(std::filesystem::exists(TempPath("Gone-EOD")));
+}
+
+// A handed lock counts only for the folder it was taken on: a descriptor of another folder, even
+// one that holds that folder's lock, gains nothing where a third holder has the folder (a Tarquel
+// handed its starter's lock and pointed at another run's save folder must be refused).
+TEST_F(FolderLockTest, AHandedLockCountsOnlyForItsOwnFolder) {
+    const std::string folder = TempPath("Set-EOD/");
+    const std::string other = TempPath("Other-EOD/");
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(other);
+    const FolderLock starter(folder);  // the run that hands its lock on
+    const FolderLock otherHolder(other);
+    ASSERT_TRUE(starter.held() && otherHolder.held());
+    // Descriptors that share the holders' open folders, as a child inherits them: (lock, path).
+    for (const auto& [holder, path] : {std::pair{&starter, folder}, std::pair{&otherHolder, folder},
+                                       std::pair{&starter, other}}) {
+        const bool own = path == (holder == &starter ? folder : other);
+        SCOPED_TRACE(path + (own ? " with its own lock" : " with another folder's lock"));
+        const int handed = ::dup(holder->descriptor());
+        const FolderLock lock(path, handed);
+        EXPECT_EQ(lock.held(), own);
+        EXPECT_EQ(lock.inUse(), !own);
+        // A descriptor that the lock did not take stays the caller's.
+        if (lock.descriptor() != handed) ::close(handed);
+    }
+    // The handed lock was never released: both holders keep theirs.
+    EXPECT_TRUE(FolderLock(folder).inUse());
+    EXPECT_TRUE(FolderLock(other).inUse());
 }
 
 TEST_F(FolderLockTest, APathThatIsNoFolderIsRefusedAtOnce) {

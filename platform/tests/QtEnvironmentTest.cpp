@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,11 +39,13 @@
 #include "QtEnvironment.h"
 #include "QtProgramStart.h"
 #include "SilentListener.h"
+#include "TestXvfb.h"
 
 namespace vel {
 namespace {
 
 using testing::SilentListener;
+using testing::TestXvfb;
 
 std::vector<std::string> qtMessages;
 
@@ -187,50 +188,6 @@ TEST(QtEnvironment, AHeldEndSignalEndsTheProbeAtOnceAndStaysPendingForTheEndComm
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) std::signal(number, SIG_DFL);
 }
 
-// An X server of the test's own (Xvfb at the first free display number, which it reports),
-// ended with its owner. It does not reset when its last client leaves, since a connection
-// during the reset would be refused. With an authority file it takes only the clients that
-// show a cookie of the file.
-class TestXvfb {
-public:
-    explicit TestXvfb(const std::string& authority = "") {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-        std::vector<std::string> arguments = {"Xvfb",      "-displayfd", "3",
-                                              "-nolisten", "tcp",        "-noreset"};
-        if (!authority.empty()) arguments.insert(arguments.end(), {"-auth", authority});
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        if (::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ready[1]);
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && ::poll(&wait, 1, 10000) > 0 && ::read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(ready[0]);
-        if (c == '\n' && !number.empty()) display_ = ":" + number;
-    }
-    ~TestXvfb() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    TestXvfb(const TestXvfb&) = delete;
-    TestXvfb& operator=(const TestXvfb&) = delete;
-    // ":<n>", "" when the server did not come up.
-    const std::string& Display() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // A Wayland compositor reduced to its first roundtrip, on a thread of its own: it answers a
 // wl_display.sync (as the wire carries it: object 1, size 12 << 16 | opcode 0, the callback's
 // id) with the callback's done event, and closes every other connection without a word.
@@ -350,8 +307,13 @@ TEST_F(QtEnvironmentOnX, AnXDisplayThatAnswersIsNamedSoThatQtTriesNoMissingWayla
     const SilentListener hung = SilentListener::AtPath(folder.Path() + "/wayland-hung");
     ASSERT_FALSE(hung.Name().empty());
     const char* const x = server.Display().c_str();
+    const std::string firstScreen = server.Display() + ".0";
+    const std::string missingScreen = server.Display() + ".1";
     for (const ProbeCase& c : {
              ProbeCase{x, nullptr, true, "xcb"},
+             ProbeCase{firstScreen.c_str(), nullptr, true, "xcb"},
+             // A screen that the server lacks: Qt's xcb platform would abort on it.
+             ProbeCase{missingScreen.c_str(), nullptr, true, "offscreen"},
              ProbeCase{x, "wayland-0", true, "wayland;xcb"},
              // An XWayland session without Qt's Wayland plugin.
              ProbeCase{x, "wayland-0", false, "xcb"},

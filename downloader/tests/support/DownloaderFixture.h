@@ -21,6 +21,7 @@
 #include "ActivityLogTexts.h"
 #include "AppState.h"
 #include "DirectoryListing.h"
+#include "DownloadForm.h"
 #include "DownloaderState.h"
 #include "PlatformFixture.h"
 #include "TextFile.h"
@@ -39,10 +40,10 @@ protected:
         for (const char* name : kProxyVariables) ::unsetenv(name);
         // The same for the certificate authorities: a test that trusts others names them.
         for (const char* name : kCertificateVariables) ::unsetenv(name);
-        ctlURLDownload::SetFirstRetryPauseMs(0);
+        DownloadForm::SetFirstRetryPauseMs(0);
     }
     void TearDown() override {
-        ctlURLDownload::SetFirstRetryPauseMs(ctlURLDownload::kFirstRetryPauseMs);
+        DownloadForm::SetFirstRetryPauseMs(DownloadForm::kFirstRetryPauseMs);
         // Lets the socket notifiers and sockets that were deleted later go before the next test.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PlatformFixture::TearDown();

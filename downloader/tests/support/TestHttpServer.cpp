@@ -152,6 +152,11 @@ void TestHttpServer::AnswerAsRoutedOnly(int routed, const HttpBehaviour& otherwi
 }
 
 void TestHttpServer::RoutePrefix(const std::string& prefix, const HttpBehaviour& behaviour) {
+    for (auto& [p, b] : prefixes_)
+        if (p == prefix) {
+            b = behaviour;
+            return;
+        }
     prefixes_.emplace_back(prefix, behaviour);
 }
 
@@ -200,6 +205,9 @@ void TestHttpServer::OnNewConnection() {
             if (it->second->inFlight) --inFlight_;
             delete it->second;
             connections_.erase(it);
+            held_.erase(std::remove_if(held_.begin(), held_.end(),
+                                       [socket](const auto& h) { return h.first == socket; }),
+                        held_.end());
             socket->deleteLater();
         });
     }
@@ -287,9 +295,36 @@ void TestHttpServer::HandleRequest(QTcpSocket* socket, const Request& request) {
     c.inFlight = true;
     c.answering = true;
     maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+    if (arrival_) arrival_(path);
+    if (perTick_ > 0 && answersLeft_ == 0) {
+        held_.emplace_back(socket, request);
+        return;
+    }
+    if (perTick_ > 0) --answersLeft_;
+    Respond(socket, request);
+}
 
+void TestHttpServer::AnswerPerTick(int perTick) {
+    perTick_ = std::max(perTick, 0);
+    answersLeft_ = perTick_;
+    if (perTick_ == 0) Tick();
+}
+
+void TestHttpServer::Tick() {
+    answersLeft_ = perTick_;
+    while (!held_.empty() && (perTick_ == 0 || answersLeft_ > 0)) {
+        const auto [socket, request] = held_.front();
+        held_.pop_front();
+        if (perTick_ > 0) --answersLeft_;
+        Respond(socket, request);
+    }
+}
+
+void TestHttpServer::Respond(QTcpSocket* socket, const Request& request) {
+    const std::string& path = request.path;
     static const HttpBehaviour kNotFound = Page("Not found", 404);
-    const HttpBehaviour* found = Find(path);
+    const std::optional<HttpBehaviour> routed = router_ ? router_(path) : std::nullopt;
+    const HttpBehaviour* found = routed ? &*routed : Find(path);
     HttpBehaviour b = found ? *found : kNotFound;
     if (routedLeft_ == 0)
         b = otherwise_;
@@ -345,6 +380,7 @@ void TestHttpServer::Answer(QTcpSocket* socket, const HttpBehaviour& behaviour,
     if (!b.location.empty()) head += "Location: " + b.location + "\r\n";
     if (!b.setCookie.empty()) head += "Set-Cookie: " + b.setCookie + "\r\n";
     if (!b.contentEncoding.empty()) head += "Content-Encoding: " + b.contentEncoding + "\r\n";
+    if (!b.retryAfter.empty()) head += "Retry-After: " + b.retryAfter + "\r\n";
     if (status == 401) head += "WWW-Authenticate: Basic realm=\"tests\"\r\n";
     if (!b.closeDelimited) head += "Content-Length: " + std::to_string(size) + "\r\n";
     const bool close = !request.keepAlive || b.closeDelimited || b.truncateAt >= 0;

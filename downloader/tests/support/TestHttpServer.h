@@ -13,8 +13,11 @@
 #include <QObject>
 #include <QTcpServer>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,8 @@ struct HttpBehaviour {
     std::string setCookie;
     // A Content-Encoding field sent with the answer (the body as given), when not empty.
     std::string contentEncoding;
+    // A Retry-After field sent with the answer, when not empty.
+    std::string retryAfter;
     // When not empty, a request whose Cookie field does not hold this text is redirected to
     // cookieMissingLocation instead of answered.
     std::string requiredCookie;
@@ -87,7 +92,8 @@ public:
 
     // The behaviour of a path (without query). Paths without one answer 404 "Not found".
     void Route(const std::string& path, const HttpBehaviour& behaviour);
-    // The behaviour of every path that begins with the prefix and has no route of its own.
+    // The behaviour of every path that begins with the prefix and has no route of its own (a
+    // prefix routed again takes the new behaviour).
     void RoutePrefix(const std::string& prefix, const HttpBehaviour& behaviour);
     // "http://<address>:<port>" & path ("https://" for a TLS server).
     std::string Url(const std::string& path) const;
@@ -111,6 +117,20 @@ public:
     // every one after them gets `otherwise` (a server that sheds load). -1 ends it.
     void AnswerAsRoutedOnly(int routed, const HttpBehaviour& otherwise = HttpBehaviour());
 
+    // Decides the answer of each request before the routes (nullopt: the routes decide), at the
+    // time it is answered; null ends it.
+    using Router = std::function<std::optional<HttpBehaviour>(const std::string& path)>;
+    void SetRouter(Router router) { router_ = std::move(router); }
+    // Told the path of each request as it arrives (before any tick holds it); null ends it.
+    void OnArrival(std::function<void(const std::string& path)> hook) {
+        arrival_ = std::move(hook);
+    }
+    // From now on at most `perTick` requests are answered from one Tick to the next (0: all, at
+    // once); the others wait in flight, in the order they came, for the next Tick: a server of a
+    // pace that the test's clock sets.
+    void AnswerPerTick(int perTick);
+    void Tick();
+
     // A loopback port on which nothing listens: a connection to it is refused. The server holds
     // it bound (without listening) for its lifetime, so that no other program, such as a test
     // server of a test running beside this one, can take it and answer there.
@@ -129,6 +149,8 @@ private:
     void OnNewConnection();
     void OnReadyRead(QTcpSocket* socket);
     void HandleRequest(QTcpSocket* socket, const Request& request);
+    // Answers the request as the router, the routes and the shedding of load say.
+    void Respond(QTcpSocket* socket, const Request& request);
     // Answers a CONNECT and from then on carries the connection's bytes to its target and back.
     void OpenTunnel(QTcpSocket* socket, const std::string& target);
     void Answer(QTcpSocket* socket, const HttpBehaviour& behaviour, const Request& request);
@@ -157,6 +179,11 @@ private:
     quint16 refusingPort_ = 0;
     int routedLeft_ = -1;  // requests still answered as routed; -1: all of them
     HttpBehaviour otherwise_;
+    Router router_;
+    std::function<void(const std::string&)> arrival_;
+    int perTick_ = 0;
+    int answersLeft_ = 0;  // in this tick
+    std::deque<std::pair<QTcpSocket*, Request>> held_;
 };
 
 }  // namespace vel::testing

@@ -13,11 +13,12 @@
 namespace vel::testing {
 
 // The texts of the log's entry lines (behind " >> "), separator lines as they are; none when
-// the log file does not exist. Throws FileError when it exists but cannot be read.
-inline std::vector<std::string> ActivityLogTexts() {
+// the log file does not exist. Throws FileError when it exists but cannot be read. By default the
+// log of this process; a program's log by its path.
+inline std::vector<std::string> ActivityLogTexts(const std::string& path = ActivityLogPath) {
     std::vector<std::string> texts;
-    if (!std::filesystem::exists(ActivityLogPath)) return texts;
-    for (const auto& line : ReadTextLines(ActivityLogPath)) {
+    if (!std::filesystem::exists(path)) return texts;
+    for (const auto& line : ReadTextLines(path)) {
         const size_t at = line.find(" >> ");
         texts.push_back(at == std::string::npos ? line : line.substr(at + 4));
     }
