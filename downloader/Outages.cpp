@@ -2,6 +2,7 @@
 #include "Outages.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vel {
 
@@ -9,6 +10,8 @@ namespace {
 
 // An interval between requests below this is none.
 constexpr std::int64_t kMinGapMs = 10;
+
+constexpr double kGoldenRatio = 0.6180339887498949;
 
 bool Serves(Outages::State state) {
     return state == Outages::State::Up || state == Outages::State::Slowed;
@@ -75,8 +78,21 @@ void Outages::Started(Place host, int entry, Place probed, std::int64_t now) {
     }
     Health& p = At(probed);
     ++p.probes;
-    p.nextProbeAt = now + p.probePause;
-    p.probePause = std::min(p.probePause * 2, timings_.maxProbePauseMs);
+    p.nextProbeAt = now + NextProbePause(p);
+}
+
+std::int64_t Outages::NextProbePause(Health& place) const {
+    const std::int64_t cap = timings_.maxProbePauseMs;
+    if (place.probePause < cap) {
+        const std::int64_t pause = place.probePause;
+        place.probePause = std::min(pause * 2, cap);
+        return pause;
+    }
+    // At the cap the pauses vary between three quarters of it and all of it, by the multiples of
+    // the golden ratio, which never repeat: a host that is up and down at the cap's own period
+    // would otherwise meet every probe in its down time until the outage's limit gave it up.
+    const double phase = std::fmod(static_cast<double>(++place.cappedProbes) * kGoldenRatio, 1.0);
+    return cap - static_cast<std::int64_t>(phase * static_cast<double>(cap / 4));
 }
 
 Outages::Verdict Outages::Failed(Place host, int entry, Place probed, AttemptFailure why,
@@ -154,8 +170,8 @@ void Outages::BeginOutage(Health& place, std::int64_t now) {
     place.outSince = now;
     place.probes = 0;
     place.probePause = timings_.firstProbePauseMs;
-    place.nextProbeAt = now + timings_.firstProbePauseMs;
-    place.probePause = std::min(place.probePause * 2, timings_.maxProbePauseMs);
+    place.cappedProbes = 0;
+    place.nextProbeAt = now + NextProbePause(place);
 }
 
 std::vector<Outages::Place> Outages::Saved(Place host, int entry, Place probed, std::int64_t now,

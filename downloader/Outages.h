@@ -10,9 +10,10 @@
 // when one of them failed at the connection, else only from more than one URL, and not counting
 // a URL that is known to fail on its own (it failed before and its host has saved files since).
 // While a place is out its URLs wait and probes go at growing intervals, the first after
-// firstProbePauseMs, doubling up to maxProbePauseMs, at most kProbesAtOnce under way. A saved
-// file ends the outage; the attempts that failed since the last file was saved before it, and
-// those made during it, cost their URLs nothing (the outage explains them). A place out for
+// firstProbePauseMs, doubling up to maxProbePauseMs and then between three quarters of it and
+// all of it (never at one period), at most kProbesAtOnce under way. A saved file ends the
+// outage; the attempts that failed since the last file was saved before it, and those made
+// during it, cost their URLs nothing (the outage explains them). A place out for
 // outageLimitMs with no file saved, or whose outages of the run reach runOutageLimitMs, is given
 // up once its last probe has ended. While the save folder is out or given up, nothing but its
 // probes starts anywhere.
@@ -141,6 +142,7 @@ private:
         std::int64_t outBefore = 0;  // the time of the run's earlier outages
         bool runLimit = false;       // given up for the run's total
         std::int64_t probePause = 0;
+        int cappedProbes = 0;  // the pauses of this outage that reached the cap
         std::int64_t nextProbeAt = 0;
         int probes = 0;  // under way
         // The pace.
@@ -169,6 +171,8 @@ private:
     // Notes a failure that tells of the place; returns whether an outage began.
     bool NoteFailure(Health& place, int entry, bool connection, std::int64_t now);
     void BeginOutage(Health& place, std::int64_t now);
+    // The pause before the place's next probe: doubling from the first, then near the cap.
+    std::int64_t NextProbePause(Health& place) const;
     // Lowers the host's pace for a refused attempt; false when an earlier refusal of the attempts
     // under way with it lowered it already.
     bool Slow(Health& host, std::uint64_t startSeq);

@@ -373,6 +373,11 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
              return t < 40000 && t / 2000 % 2 == 1 ? Dropped() : Page("data");
          },
          60, 60000, 1},
+        {"a host up 3 s in every 8, never when probes 8 s apart would come", 20,
+         [](int, std::int64_t t) {
+             return t < 200000 && (t % 8000 < 3500 || t % 8000 >= 6500) ? Dropped() : Page("data");
+         },
+         20, 100000, 0},
         {"an outage of 90 s", 40, down(2000, 92000), 40, 110000, 2},
         {"three outages of 45 s in one list", 60,
          [](int, std::int64_t t) {
@@ -503,13 +508,13 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          }},
         {"a host down for the whole run", 30, down(0, 1000000), 0, 130000, 0, 500, nullptr,
          [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
-             // The first round, then probes 1, 2 and 4 s apart and then every 8 s until the
-             // outage has lasted its limit.
+             // The first round, then probes 1, 2 and 4 s apart and then every 6 to 8 s until
+             // the outage has lasted its limit.
              const auto answers = static_cast<size_t>(std::count_if(
                  served.begin(), served.end(), [](const Served& s) { return !s.arrival; }));
              EXPECT_GE(served.back().at - served.front().at, 115000);
              EXPECT_GE(answers, 5u + 15u);
-             EXPECT_LE(answers, 5u + 20u);
+             EXPECT_LE(answers, 5u + 22u);
              EXPECT_EQ(Lines(log(), "Given up in the outage of ") +
                            Lines(log(), "Given up after attempt"),
                        30);
@@ -529,8 +534,13 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
         {"URLs given up by their one attempt go again when an outage explains it", 20,
          down(0, 5000), 20, 30000, 0, 250, nullptr, nullptr, Outages::Timings{}, true},
         {"a host whose outages save a file each, until the run's total", 100,
-         [](int, std::int64_t t) { return t % 16000 < 15000 ? Dropped() : Page("data"); }, 6, 80000,
-         1, 250, nullptr,
+         // The first request of every 10 s is answered, every other one dropped.
+         [window = std::int64_t{-1}](int, std::int64_t t) mutable {
+             if (t / 10000 == window) return Dropped();
+             window = t / 10000;
+             return Page("data");
+         },
+         6, 80000, 1, 250, nullptr,
          [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
              EXPECT_EQ(Lines(log(), " lasted 50 s in this run: its remaining URLs are given up."),
                        1)
