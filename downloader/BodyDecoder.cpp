@@ -144,7 +144,10 @@ std::size_t BodyDecoder::Pass(std::size_t from, const char* data, std::size_t si
 
 bool BodyDecoder::Produced(std::size_t index, std::size_t produced) {
     Stage& s = *stages_[index];
-    *budget_ -= std::min(*budget_, produced);
+    // Every call of a codec costs at least kCallCost, whatever it produced: a body of endless
+    // empty (or one-byte) gzip members produces next to nothing per call, and would otherwise
+    // never spend the budget and hold the event loop for as long as its bytes kept coming.
+    *budget_ -= std::min(*budget_, std::max(produced, kCallCost));
     s.pieceAt = 0;
     s.pieceEnd = produced;
     return Flush(index);

@@ -37,6 +37,8 @@ public:
     static constexpr std::size_t kMaxCodings = 5;
     // The decoded bytes handed to the sink in one piece at the most.
     static constexpr std::size_t kPieceSize = 64 * 1024;
+    // What one call of a codec costs the budget at the least, whatever it decodes.
+    static constexpr std::size_t kCallCost = 4 * 1024;
 
     // What a call of Feed or Continue came to: every byte given is decoded and handed to the
     // sink; the budget ran out first and the decoder keeps the rest (Continue goes on with it);
@@ -51,12 +53,13 @@ public:
     BodyDecoder& operator=(const BodyDecoder&) = delete;
 
     // The next bytes of the body, decoded while `budget` lasts: the decoded bytes that every
-    // coding's stage together may produce, lowered by those produced (one piece of kPieceSize may
-    // go beyond it; brotli's decoder, which decodes into its window before it hands bytes out, may
-    // do up to a window's work, 16 MB, in the one call). A budget of 0 decodes nothing. On More the
-    // decoder holds the bytes not yet decoded (a copy of at most `size` bytes, and at most a piece
-    // per stage): it is Behind, and is given no more bytes until Continue has caught up. Nothing is
-    // fed after Failed.
+    // coding's stage together may produce, lowered by those produced, and by at least kCallCost
+    // for every call of a codec (one piece of kPieceSize may go beyond it; brotli's decoder,
+    // which decodes into its window before it hands bytes out, may do up to a window's work,
+    // 16 MB, in the one call). A budget of 0 decodes nothing. On More the decoder holds the bytes
+    // not yet decoded (a copy of at most `size` bytes, and at most a piece per stage): it is
+    // Behind, and is given no more bytes until Continue has caught up. Nothing is fed after
+    // Failed.
     Slice Feed(const char* data, std::size_t size, std::size_t& budget);
     // Goes on with the bytes that an earlier call left, as Feed does with its budget.
     Slice Continue(std::size_t& budget);

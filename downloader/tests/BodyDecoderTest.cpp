@@ -219,6 +219,42 @@ TEST_F(BodyDecoderTest, ABombReachesTheSinkInBoundedPiecesAndSlices) {
     EXPECT_TRUE(allZero);
 }
 
+// A body of endless gzip members that decode to nothing, or to a byte each, spends the budget
+// too: each codec's call costs at least kCallCost, so a slice ends after a bounded number of them
+// and the event loop runs, where a budget of decoded bytes alone never ran out.
+TEST_F(BodyDecoderTest, MembersThatDecodeToNextToNothingSpendTheBudgetToo) {
+    for (const std::string& text : {std::string(), std::string("x")}) {
+        SCOPED_TRACE(text.empty() ? "empty members" : "one-byte members");
+        const std::string member = Compressed(text, kGzipBits);
+        std::string body;
+        constexpr int kMembers = 20000;
+        for (int i = 0; i < kMembers; ++i) body += member;
+        std::size_t decoded = 0;
+        int calls = 0;
+        BodyDecoder decoder(CodingsOfField("gzip").applied, [&](const char*, std::size_t size) {
+            decoded += size;
+            ++calls;
+            return true;
+        });
+        constexpr std::size_t kBudget = 1024 * 1024;
+        std::size_t budget = kBudget;
+        BodyDecoder::Slice slice = decoder.Feed(body.data(), body.size(), budget);
+        EXPECT_EQ(slice, BodyDecoder::Slice::More);
+        int slices = 1;
+        for (; slice == BodyDecoder::Slice::More && slices < kMembers; ++slices) {
+            budget = kBudget;
+            slice = decoder.Continue(budget);
+        }
+        EXPECT_EQ(slice, BodyDecoder::Slice::Done);
+        EXPECT_GE(slices, kMembers / static_cast<int>(kBudget / BodyDecoder::kCallCost + 1));
+        EXPECT_TRUE(decoder.Finish()) << decoder.Error();
+        EXPECT_EQ(decoded, text.size() * kMembers);
+        if (!text.empty()) {
+            EXPECT_EQ(calls, kMembers);
+        }
+    }
+}
+
 // After a stream's end only what `gzip -d` takes without a complaint may follow: another gzip
 // member, or zero bytes up to the end. Any other byte is an error (`gzip -d` warns of "trailing
 // garbage"), and a member begun must end whole.
