@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     vel::PrepareQtEnvironment();
     vel::RouteQtMessages(&vel::WriteActivityLogOrHold);
     QApplication app(argc, argv);
+    vel::EndDisplayProbe();
     QApplication::setApplicationName(QStringLiteral("Vellicor"));
 
     vel::QtDoor qtDoor;

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     vel::PrepareQtEnvironment();
     vel::RouteQtMessages(&vel::WriteActivityLogOrHold);
     QApplication app(argc, argv);
+    vel::EndDisplayProbe();
     QApplication::setApplicationName(QStringLiteral("Tarquel"));
     // "Download stock data from Web" starts this program maximised.
     const bool maximized = vel::TakeStartMaximized();

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -62,8 +63,8 @@ struct Xcb {
 
     // True when an X server takes a connection at the display, authentication included, as Qt's
     // xcb platform would make it, and has the screen that the display names (":1.1" names screen
-    // 1, which Qt's xcb platform would otherwise abort on). Waits as long as the server takes to
-    // answer.
+    // 1, which Qt's xcb platform would otherwise abort on). The connection stays open. Waits as
+    // long as the server takes to answer.
     bool Opens(const QByteArray& display) const {
         if (!connect || !hasError || !disconnect) return false;
         // Asked for the screen, libxcb refuses one that the server lacks, as it does for Qt.
@@ -71,7 +72,7 @@ struct Xcb {
         // Never null: a connection that failed is an object in its error state.
         void* connection = connect(display.constData(), &screen);
         const bool opens = hasError(connection) == 0;
-        disconnect(connection);
+        if (!opens) disconnect(connection);
         return opens;
     }
 };
@@ -109,7 +110,9 @@ bool QtPlatformPluginPresent(const QString& key) {
 
 // The question whether an X display opens, asked in a child process, since libxcb waits as long
 // as the server takes and cannot be interrupted. Ready() becomes readable when the child has
-// answered or ended; the child is killed and reaped with the question.
+// answered or ended. A child whose display opened keeps its connection until it is killed and
+// reaped with the question: an X server that resets when its last client leaves (Xvfb's default)
+// would otherwise refuse the connection that Qt makes next, while it resets, and Qt would abort.
 class XQuestion {
 public:
     explicit XQuestion(const QByteArray& display) {
@@ -132,6 +135,8 @@ public:
             const char opens = xcb.Opens(display) ? 'x' : '-';
             while (::write(answer[1], &opens, 1) < 0 && errno == EINTR) {
             }
+            if (opens == 'x')
+                for (;;) ::pause();
             ::_exit(0);
         }
         ::close(answer[1]);
@@ -236,13 +241,16 @@ private:
     int fd_ = -1;
 };
 
+// The question of the X display that the last probe found, which holds its connection for Qt.
+std::unique_ptr<XQuestion> g_heldX;
+
 // Asks the displays side by side, for kDisplayProbeLimitMs at most: one that has not answered by
 // then counts as none. A held end signal ends the asking at once, and then none counts: the
-// program is ending.
+// program is ending. The question of an X display that opened is kept in g_heldX.
 Displays AskDisplays(const QByteArray& x, const QByteArray& wayland) {
     const HeldSignalWatch endSignals;
-    std::optional<XQuestion> xQuestion;
-    if (!x.isEmpty()) xQuestion.emplace(x);
+    std::unique_ptr<XQuestion> xQuestion;
+    if (!x.isEmpty()) xQuestion = std::make_unique<XQuestion>(x);
     std::optional<WaylandQuestion> waylandQuestion;
     if (!wayland.isEmpty()) waylandQuestion.emplace(wayland);
     Displays found;
@@ -269,6 +277,7 @@ Displays AskDisplays(const QByteArray& x, const QByteArray& wayland) {
             waits[1].fd = -1;
         }
     }
+    if (found.x) g_heldX = std::move(xQuestion);
     return found;
 }
 
@@ -277,10 +286,15 @@ Displays AskDisplays(const QByteArray& x, const QByteArray& wayland) {
 const char* ProbeQtPlatforms(bool waylandPlugin) {
     const QByteArray x = qgetenv("DISPLAY");
     const QByteArray wayland = waylandPlugin ? qgetenv("WAYLAND_DISPLAY") : QByteArray();
+    EndDisplayProbe();
     if (x.isEmpty() && wayland.isEmpty()) return "offscreen";
     const Displays found = AskDisplays(x, wayland);
     if (found.wayland) return found.x ? "wayland;xcb" : "wayland;offscreen";
     return found.x ? "xcb" : "offscreen";
+}
+
+void EndDisplayProbe() {
+    g_heldX.reset();
 }
 
 void PrepareQtEnvironment(bool offscreen) {

@@ -24,6 +24,11 @@ void PrepareQtEnvironment(bool offscreen = false);
 // and stays pending.
 const char* ProbeQtPlatforms(bool waylandPlugin);
 
+// An X display that the probe found stays connected (by the probe's child) until this is called,
+// once the QApplication has made its own connection, so that a server that resets when its last
+// client leaves is not resetting, and refusing, when Qt connects. A new probe calls it first.
+void EndDisplayProbe();
+
 // True when windows on the Qt platform of this name can be seen by a user: false for the
 // offscreen and minimal platforms (the name as QT_QPA_PLATFORM or the application gives it).
 bool PlatformHasDisplay(const QString& platformName);

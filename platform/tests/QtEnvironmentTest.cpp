@@ -2,6 +2,7 @@
 // folder (a scheduler, CI) gets a private one, so that Qt asks for it without a warning, a
 // display that Qt cannot use (gone, silent, or Wayland without Qt's plugin) means offscreen, and
 // the platforms of the displays that answer are named.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -332,6 +333,54 @@ TEST_F(QtEnvironmentOnX, AnXDisplayThatAnswersIsNamedSoThatQtTriesNoMissingWayla
     const bool waylandPlugin = QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) +
                                              QLatin1String("/platforms/libqwayland-generic.so"));
     EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), waylandPlugin ? "wayland;xcb" : "xcb");
+}
+
+// An X server that resets when its last client leaves (Xvfb's default) refuses connections while
+// it resets: the probe's connection stays open until the program has made its own, as Qt's xcb
+// platform makes it right after the probe, which would otherwise fail now and then and abort.
+TEST_F(QtEnvironmentOnX, AServerThatResetsWhenItsLastClientLeavesTakesTheConnectionAfterTheProbe) {
+    const TestXvfb server("", true);
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not come up";
+    const ScopedVariable noWayland("WAYLAND_DISPLAY", nullptr);
+    const ScopedVariable setX("DISPLAY", server.Display().c_str());
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(xcb, nullptr);
+    const auto connect =
+        reinterpret_cast<void* (*)(const char*, int*)>(::dlsym(xcb, "xcb_connect"));
+    const auto hasError =
+        reinterpret_cast<int (*)(void*)>(::dlsym(xcb, "xcb_connection_has_error"));
+    const auto disconnect = reinterpret_cast<void (*)(void*)>(::dlsym(xcb, "xcb_disconnect"));
+    // The live children of this thread (the server among them; a child that has ended and is
+    // not yet reaped is none).
+    const auto children = [] {
+        std::ifstream list("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+        int count = 0;
+        for (std::string pid; list >> pid;) {
+            std::ifstream stat("/proc/" + pid + "/stat");
+            std::string self, name, state;
+            stat >> self >> name >> state;
+            if (state != "Z") ++count;
+        }
+        return count;
+    };
+    const int before = children();
+    int found = 0, refused = 0;
+    for (int start = 0; start < 100; ++start) {
+        // The test's own last connection of the start before resets the server too: a probe that
+        // meets that reset finds no display, which is not what is asked here.
+        if (std::string(ProbeQtPlatforms(false)) != "xcb") continue;
+        ++found;
+        void* connection = connect(server.Display().c_str(), nullptr);
+        refused += hasError(connection) != 0 ? 1 : 0;
+        // The probe's child holds its connection until then, and goes with it.
+        EXPECT_EQ(children(), before + 1);
+        EndDisplayProbe();
+        EXPECT_EQ(children(), before);
+        disconnect(connection);
+    }
+    ::dlclose(xcb);
+    EXPECT_GE(found, 50);
+    EXPECT_EQ(refused, 0);
 }
 
 // An authority file with one entry for every display: the cookie (MIT-MAGIC-COOKIE-1, 16 bytes)

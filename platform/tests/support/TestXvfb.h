@@ -14,19 +14,19 @@
 namespace vel::testing {
 
 // An X server of the test's own (Xvfb at the first free display number, which it reports),
-// ended with its owner. It does not reset when its last client leaves, since a connection
-// during the reset would be refused. With an authority file it takes only the clients that
-// show a cookie of the file.
+// ended with its owner. Unless `resets`, it does not reset when its last client leaves, since a
+// connection during the reset would be refused. With an authority file it takes only the clients
+// that show a cookie of the file.
 class TestXvfb {
 public:
-    explicit TestXvfb(const std::string& authority = "") {
+    explicit TestXvfb(const std::string& authority = "", bool resets = false) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-        std::vector<std::string> arguments = {"Xvfb",      "-displayfd", "3",
-                                              "-nolisten", "tcp",        "-noreset"};
+        std::vector<std::string> arguments = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp"};
+        if (!resets) arguments.push_back("-noreset");
         if (!authority.empty()) arguments.insert(arguments.end(), {"-auth", authority});
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
