@@ -367,12 +367,35 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
             return t >= from && t < to ? Dropped() : Page("data");
         };
     };
+    // No request arrives within `ms` of a 503 answer that asked for that pause.
+    const auto noRequestWithin = [](std::int64_t ms) {
+        return [ms](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+            for (const Served& answer : served) {
+                if (answer.arrival || answer.status != 503) continue;
+                for (const Served& request : served)
+                    EXPECT_FALSE(request.arrival && request.at > answer.at &&
+                                 request.at < answer.at + ms)
+                        << request.url << " at " << request.at << ", 503 at " << answer.at;
+            }
+        };
+    };
     const std::vector<Scenario> scenarios = {
         {"a host that flaps, down 2 s and up 2 s", 60,
          [](int, std::int64_t t) {
              return t < 40000 && t / 2000 % 2 == 1 ? Dropped() : Page("data");
          },
          60, 60000, 1},
+        {"a URL that always breaks off, on a host that flaps, pays all its own attempts", 60,
+         [](int n, std::int64_t t) {
+             return n == 1 ? Broken() : t < 40000 && t / 3000 % 2 == 1 ? Dropped() : Page("data");
+         },
+         59, 90000, 1, 250, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             // An outage that began right after one of its failures may explain that one.
+             EXPECT_LE(std::count_if(served.begin(), served.end(),
+                                     [](const Served& s) { return s.url == 1 && !s.arrival; }),
+                       6);
+         }},
         {"a host up 3 s in every 8, never when probes 8 s apart would come", 20,
          [](int, std::int64_t t) {
              return t < 200000 && (t % 8000 < 3500 || t % 8000 >= 6500) ? Dropped() : Page("data");
@@ -419,6 +442,12 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
                  EXPECT_LE(times[i] - times[i - 1], pause + 500) << i;
              }
          }},
+        {"five URLs that break off at the head of the list keep no other URL waiting", 45,
+         [](int n, std::int64_t) { return n <= 5 ? Broken() : Page("data"); }, 40, 30000, 0, 250,
+         nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             EXPECT_LT(LastArrival(savedAt, [](int n) { return n > 5; }), 1000);
+         }},
         {"four URLs stall after their head", 30,
          [](int n, std::int64_t) { return n % 8 == 0 ? StalledBody() : Page("data"); }, 27, 150000,
          0, 500, nullptr,
@@ -444,6 +473,11 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
              EXPECT_LE(savedAt[5], 51000);
          }},
+        {"probes go to each URL of the host in turn, past one that always breaks off", 3,
+         [](int n, std::int64_t t) {
+             return n == 3 ? Broken() : t < 20000 ? Dropped() : Page("data");
+         },
+         2, 60000},
         {"a URL whose retry is under way when the outage that explains its failure begins", 5,
          [](int, std::int64_t t) { return t < 24000 ? StalledBody() : Page("data"); }, 5, 60000, 1,
          1000, nullptr,
@@ -479,17 +513,10 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          [](int, std::int64_t t) {
              return t >= 2000 && t < 10000 ? Unavailable("2") : Page("data");
          },
-         40, 40000, 1, 250, nullptr,
-         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
-             // No request arrives within 2 s of an answer that asked for that pause.
-             for (const Served& answer : served) {
-                 if (answer.arrival || answer.status != 503) continue;
-                 for (const Served& request : served)
-                     EXPECT_FALSE(request.arrival && request.at > answer.at &&
-                                  request.at < answer.at + 2000)
-                         << request.url << " at " << request.at << ", 503 at " << answer.at;
-             }
-         }},
+         40, 40000, 1, 250, nullptr, noRequestWithin(2000)},
+        {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too", 20,
+         [](int, std::int64_t t) { return t < 12000 ? Unavailable("5") : Page("data"); }, 20, 60000,
+         1, 1000, nullptr, noRequestWithin(5000)},
         {"503 asking for an hour's pause, which is held to 30 s", 20,
          [](int, std::int64_t t) {
              return t >= 2000 && t < 2250 ? Unavailable("3600") : Page("data");
@@ -524,8 +551,15 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
         {"a list of one URL whose host is down for 20 s", 1, down(0, 20000), 1, 40000},
         {"a save folder that is full for 40 s", 30, [](int, std::int64_t) { return Page("data"); },
          30, 60000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 40000); },
-         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
              EXPECT_EQ(Lines(log(), "Outage of the save folder "), 2) << LogTail();
+             // Meanwhile only its probes go, 1, 2, 4 s and then 6 to 8 s apart.
+             EXPECT_LE(std::count_if(served.begin(), served.end(),
+                                     [&](const Served& s) {
+                                         const std::int64_t t = s.at - served.front().at;
+                                         return s.arrival && t >= 2000 && t < 40000;
+                                     }),
+                       8);
          }},
         {"a save folder full for 10 s while its one host is down from 2 s to 40 s", 30,
          down(2000, 40000), 30, 70000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 10000); }},
