@@ -223,7 +223,9 @@ bool Outages::Slow(Health& host, std::uint64_t startSeq) {
 }
 
 void Outages::Recover(Health& host) {
-    host.gap -= host.gap / 32;
+    // At least a millisecond a file: a thirty-second of a short interval is nothing, and the
+    // host would never be back at its full pace.
+    host.gap -= std::max<std::int64_t>(host.gap / 32, 1);
     if (host.gap < kMinGapMs) host.gap = 0;
     if (++host.savesSinceChange >= 2 * host.limit && host.limit < controls_) {
         ++host.limit;

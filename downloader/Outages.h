@@ -22,11 +22,12 @@
 // it is slowed, not held. Each such answer (at most one for the attempts started before the last
 // slowing) halves the attempts it may have under way, down to one, and makes the interval between
 // its requests firstGapMs or a quarter longer (at most maxGapMs); its saved files let the interval
-// shrink by a thirty-second each and give it one more attempt at a time for every twice as many
-// files as it may have under way, until it is back at its full pace. After an answer that refused
-// a request, the next may go one interval after the last request that was answered, so that a
-// rate limit that counts only the requests it takes is met near its rate. A Retry-After of the
-// answer (capped at retryAfterCapMs) holds every request to the host, probes too, until then.
+// shrink by a thirty-second each (a millisecond at least) and give it one more attempt at a time
+// for every twice as many files as it may have under way, until it is back at its full pace. After
+// an answer that refused a request, the next may go one interval after the last request that was
+// answered, so that a rate limit that counts only the requests it takes is met near its rate. A
+// Retry-After of the answer (capped at retryAfterCapMs) holds every request to the host, probes
+// too, until then.
 #pragma once
 
 #include <cstdint>

@@ -514,6 +514,12 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
              return t >= 2000 && t < 10000 ? Unavailable("2") : Page("data");
          },
          40, 40000, 1, 250, nullptr, noRequestWithin(2000)},
+        {"a host that shed load for a moment comes back to its full pace", 150,
+         [](int, std::int64_t t) { return t >= 1000 && t < 1500 ? Unavailable() : Page("data"); },
+         150, 60000, 5, 250, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
+             EXPECT_EQ(Lines(log(), " back to full."), 1) << LogTail();
+         }},
         {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too", 20,
          [](int, std::int64_t t) { return t < 12000 ? Unavailable("5") : Page("data"); }, 20, 60000,
          1, 1000, nullptr, noRequestWithin(5000)},
