@@ -473,6 +473,14 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
              EXPECT_LE(savedAt[5], 51000);
          }},
+        {"probes pass over URLs that never answered", 5,
+         [](int n, std::int64_t t) {
+             return n <= 4 ? Stalled() : t < 75000 ? Dropped() : Page("data");
+         },
+         1, 420000, 0, 500, nullptr,
+         [&](const std::vector<Served>&, const std::vector<std::int64_t>& savedAt) {
+             EXPECT_LE(savedAt[5], 84000);
+         }},
         {"probes go to each URL of the host in turn, past one that always breaks off", 3,
          [](int n, std::int64_t t) {
              return n == 3 ? Broken() : t < 20000 ? Dropped() : Page("data");
@@ -503,7 +511,7 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
              last = t;
              return Page("data");
          },
-         60, 15000, 0, 50},
+         60, 13500, 0, 50},
         {"a server that takes one request in three, answering 429 to the others", 30,
          [count = 0](int, std::int64_t) mutable {
              return ++count % 3 == 0 ? Page("data") : Page("too many", 429);
@@ -519,6 +527,18 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          150, 60000, 5, 250, nullptr,
          [&](const std::vector<Served>&, const std::vector<std::int64_t>&) {
              EXPECT_EQ(Lines(log(), " back to full."), 1) << LogTail();
+         }},
+        {"a host that answers a request a tick and 503 once takes two at a time for a second", 30,
+         [](int, std::int64_t t) { return t >= 1000 && t < 1250 ? Unavailable() : Page("data"); },
+         30, 30000, 1, 250, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             int underWay = 0;  // arrived and not yet answered
+             std::int64_t busy = -1;
+             for (const Served& s : served) {
+                 underWay += s.arrival ? 1 : -1;
+                 if (s.status == 503) busy = s.at;
+                 if (s.arrival && busy >= 0 && s.at <= busy + 1000) EXPECT_LE(underWay, 2) << s.at;
+             }
          }},
         {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too", 20,
          [](int, std::int64_t t) { return t < 12000 ? Unavailable("5") : Page("data"); }, 20, 60000,
@@ -553,7 +573,22 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
                        30);
          }},
         {"a host that takes connections and never answers", 12,
-         [](int, std::int64_t) { return Stalled(); }, 0, 300000, 0, 1000},
+         [](int, std::int64_t) { return Stalled(); }, 0, 300000, 0, 1000, nullptr,
+         [&](const std::vector<Served>& served, const std::vector<std::int64_t>&) {
+             // The outage begins at 60 s; its probes hold on for a minute each, two at a time,
+             // and it is given up only when the last of them has ended.
+             EXPECT_LE(std::count_if(served.begin(), served.end(),
+                                     [&](const Served& s) {
+                                         const std::int64_t t = s.at - served.front().at;
+                                         return s.arrival && t > 60000 && t < 120000;
+                                     }),
+                       2);
+             const std::vector<std::string> l = log();
+             const auto end = std::find_if(l.begin(), l.end(), [](const std::string& e) {
+                 return e.find(" lasted 120 s") != std::string::npos;
+             });
+             EXPECT_EQ(Lines({end, l.end()}, "Failed attempt"), 0) << LogTail();
+         }},
         {"a list of one URL whose host is down for 20 s", 1, down(0, 20000), 1, 40000},
         {"a save folder that is full for 40 s", 30, [](int, std::int64_t) { return Page("data"); },
          30, 60000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 40000); },
@@ -569,6 +604,12 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
          }},
         {"a save folder full for 10 s while its one host is down from 2 s to 40 s", 30,
          down(2000, 40000), 30, 70000, 1, 250, [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+        {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5", 20,
+         [](int, std::int64_t t) {
+             return t >= 1000 && t < 1250 ? Unavailable("5") : Page("data");
+         },
+         20, 40000, 0, 250, [](std::int64_t t) { InjectFullDisk(t < 10000); },
+         noRequestWithin(5000)},
         {"a save folder that stays full", 30, [](int, std::int64_t) { return Page("data"); }, 0,
          130000, 1, 500, [](std::int64_t) { InjectFullDisk(true); }},
         {"URLs given up by their one attempt go again when an outage explains it", 20,
