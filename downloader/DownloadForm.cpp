@@ -323,21 +323,19 @@ bool DownloadForm::TakeNext(std::int64_t now, bool forFolder, int& entry, bool& 
         return (state == Outages::State::Up || state == Outages::State::Slowed) &&
                health.MayCarryFolderProbe(host, now);
     };
-    // The waiting entries that never failed, in list order whatever their host.
+    // The first of the waiting entries that never failed (or of those that did), in list order
+    // whatever their host.
     const auto takeFirst = [&](bool failed) {
         if (queued_ == 0) return false;
-        Place best = -1;
+        std::deque<int> HostQueue::*const kind = failed ? &HostQueue::failed : &HostQueue::fresh;
+        std::deque<int>* best = nullptr;
         for (Place host = 1; host < health.Places(); ++host) {
-            const std::deque<int>& q = failed ? queues_[host].failed : queues_[host].fresh;
-            if (!q.empty() && mayGo(host) &&
-                (best < 0 ||
-                 q.front() < (failed ? queues_[best].failed : queues_[best].fresh).front()))
-                best = host;
+            std::deque<int>& q = queues_[host].*kind;
+            if (!q.empty() && mayGo(host) && (!best || q.front() < best->front())) best = &q;
         }
-        if (best < 0) return false;
-        std::deque<int>& q = failed ? queues_[best].failed : queues_[best].fresh;
-        entry = q.front();
-        q.pop_front();
+        if (!best) return false;
+        entry = best->front();
+        best->pop_front();
         --queued_;
         return true;
     };
@@ -549,7 +547,7 @@ void DownloadForm::GiveUpExpired(std::int64_t now) {
         // up as it comes up.
         std::vector<int> gone;
         for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host) {
-            if (place != Outages::kSaveFolder && host != place) continue;
+            if (!Covers(place, host)) continue;
             HostQueue& q = queues_[static_cast<size_t>(host)];
             gone.insert(gone.end(), q.fresh.begin(), q.fresh.end());
             gone.insert(gone.end(), q.failed.begin(), q.failed.end());
@@ -557,8 +555,7 @@ void DownloadForm::GiveUpExpired(std::int64_t now) {
             q = HostQueue{};
         }
         for (auto it = pauses_.begin(); it != pauses_.end();) {
-            const Place host = entries_[static_cast<size_t>(it->second)].host;
-            if (place == Outages::kSaveFolder || host == place) {
+            if (Covers(place, entries_[static_cast<size_t>(it->second)].host)) {
                 gone.push_back(it->second);
                 it = pauses_.erase(it);
             } else {
@@ -586,10 +583,14 @@ bool DownloadForm::EntriesWait() const {
     return next_ <= count_ || !pauses_.empty() || queued_ > 0;
 }
 
+bool DownloadForm::Covers(Place place, Place host) {
+    return place == Outages::kSaveFolder || host == place;
+}
+
 std::size_t DownloadForm::Waiting(Place place) const {
     std::size_t n = 0;
     for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host)
-        if (place == Outages::kSaveFolder || host == place)
+        if (Covers(place, host))
             n += queues_[static_cast<size_t>(host)].fresh.size() +
                  queues_[static_cast<size_t>(host)].failed.size();
     return n;
@@ -611,11 +612,7 @@ void DownloadForm::ArmWake() {
         }
     }
     if (at == wakeAt_) return;
-    if (wake_ != 0) {
-        // The form may outlive the door at the very end of the program.
-        if (Door* d = InstalledDoor()) d->CancelTimer(wake_);
-        wake_ = 0;
-    }
+    StopWake();
     wakeAt_ = at;
     if (at == Outages::kNever) return;
     wake_ = door().StartTimer(std::max<std::int64_t>(at - door().MonotonicMs(), 0), [this] {
@@ -625,12 +622,17 @@ void DownloadForm::ArmWake() {
     });
 }
 
-void DownloadForm::ClearSchedule() {
+void DownloadForm::StopWake() {
     if (wake_ != 0) {
+        // The form may outlive the door at the very end of the program.
         if (Door* d = InstalledDoor()) d->CancelTimer(wake_);
         wake_ = 0;
     }
     wakeAt_ = Outages::kNever;
+}
+
+void DownloadForm::ClearSchedule() {
+    StopWake();
     outages_.reset();
     entries_.clear();
     queues_.clear();

@@ -196,11 +196,15 @@ private:
     void TakeDuePauses(std::int64_t now);
     // Whether an entry of the run waits (not yet looked at, waiting, or pausing).
     bool EntriesWait() const;
+    // Whether the place's outage holds the host's entries: the host's own, or the save folder's.
+    static bool Covers(Place place, Place host);
     // The number of waiting entries of the place (the save folder: of every host).
     std::size_t Waiting(Place place) const;
     // Sets the run's one timer for the earliest time after the start of the last pass at which
     // something falls due (at once for what fell due while the pass ran).
     void ArmWake();
+    // Stops the run's timer.
+    void StopWake();
     // Stops the run's timer and forgets its entries and hosts.
     void ClearSchedule();
     // The end of a run: the closing status text and beep, and in automatic mode the quit.
