@@ -537,7 +537,9 @@ TEST_F(DownloadScheduleTest, OutagesAndTroublesOfHostsAndOfTheSaveFolder) {
              for (const Served& s : served) {
                  underWay += s.arrival ? 1 : -1;
                  if (s.status == 503) busy = s.at;
-                 if (s.arrival && busy >= 0 && s.at <= busy + 1000) EXPECT_LE(underWay, 2) << s.at;
+                 if (s.arrival && busy >= 0 && s.at <= busy + 1000) {
+                     EXPECT_LE(underWay, 2) << s.at;
+                 }
              }
          }},
         {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too", 20,
