@@ -38,6 +38,12 @@ void ActionEnded() {
     FileWriter::Instance().EndLook();
 }
 
+// What an answer of the status tells of the attempt: None for a status that is no failed attempt.
+AttemptFailure FailureOfStatus(int status) {
+    if (status == 429) return AttemptFailure::Throttled;
+    return IsTransientStatus(status) ? AttemptFailure::Transient : AttemptFailure::None;
+}
+
 }  // namespace
 
 // A file handed to the writer. The control that handed it over is told the outcome from the
@@ -261,12 +267,12 @@ void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
         FailSaving();
         return;
     }
+    const AttemptFailure ofStatus = FailureOfStatus(outcome.status);
     if (!outcome.whole) {
-        const AttemptFailure failure =
-            outcome.status == 429               ? AttemptFailure::Throttled
-            : IsTransientStatus(outcome.status) ? AttemptFailure::Transient
-            : outcome.status == 0 && !answered_ ? AttemptFailure::Connection
-                                                : AttemptFailure::Other;
+        const AttemptFailure failure = ofStatus != AttemptFailure::None ? ofStatus
+                                       : outcome.status == 0 && !answered_
+                                           ? AttemptFailure::Connection
+                                           : AttemptFailure::Other;
         FailTransfer(outcome.status > 0
                          ? "HTTP " + std::to_string(outcome.status) + ", " + outcome.error
                          : outcome.error,
@@ -275,9 +281,8 @@ void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
     }
     // An overloaded or unreachable server (or a proxy before it) says so in its page: that
     // page is no file of the list, and the URL is tried again.
-    if (IsTransientStatus(outcome.status)) {
-        FailTransfer("HTTP " + std::to_string(outcome.status),
-                     outcome.status == 429 ? AttemptFailure::Throttled : AttemptFailure::Transient);
+    if (ofStatus != AttemptFailure::None) {
+        FailTransfer("HTTP " + std::to_string(outcome.status), ofStatus);
         return;
     }
     if (!outcome.redirectTo.empty()) {
