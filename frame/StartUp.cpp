@@ -23,6 +23,14 @@ namespace {
 bool g_choosing = false;
 std::string g_startCommandLine;
 
+// What the start logs of its command line, whether the run it names goes on or a signal stops it.
+void LogAutomaticStart() {
+    WriteActivityLog("Starting automatic mode with command line: " + CommandLineText);
+}
+void LogCommandLineError() {
+    WriteActivityLog("Command line options error! Command line options = " + CommandLineText);
+}
+
 }  // namespace
 
 std::string CommandLineErrorText() {
@@ -83,7 +91,7 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
         g_choosing = false;
         WriteActivityLog("Starting manual mode.");
     } else if (AutoRunMode == 1) {
-        WriteActivityLog("Starting automatic mode with command line: " + CommandLineText);
+        LogAutomaticStart();
         // From here on the run is active (nothing yields before it is), and stops itself.
         g_choosing = false;
         const bool succeeded = RunEntryPoint(AutomationCommands.RunAutorunMode, "RunAutorunMode");
@@ -95,7 +103,7 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
         if (!door().HasDisplay()) EndProgram(!succeeded ? 1 : MissingListFiles > 0 ? 2 : 0);
         YieldToEvents();
     } else {
-        WriteActivityLog("Command line options error! Command line options = " + CommandLineText);
+        LogCommandLineError();
         g_choosing = false;
         door().MessageBox(CommandLineErrorText(), "Vellicor", MsgButtons::OK);
         YieldToEvents();
@@ -109,10 +117,10 @@ bool StopUnfinishedStart(const std::string& why) {
     if (CommandLineText.empty()) return false;
     ParseCommandLine();
     if (AutoRunMode == 1) {
-        WriteActivityLog("Starting automatic mode with command line: " + CommandLineText);
+        LogAutomaticStart();
         WriteActivityLog("Autorun mode - Error - " + why);
     } else {
-        WriteActivityLog("Command line options error! Command line options = " + CommandLineText);
+        LogCommandLineError();
     }
     AutoRunMode = 0;
     return true;
