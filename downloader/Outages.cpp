@@ -24,18 +24,18 @@ Outages::Outages(int controls, int entries, const std::string& saveFolderName,
     : controls_(std::max(controls, 1)),
       timings_(timings),
       entries_(static_cast<std::size_t>(std::max(entries, 0)) + 1) {
+    AddPlace(saveFolderName);
+}
+
+void Outages::AddPlace(const std::string& name) {
     places_.emplace_back();
-    places_.back().name = saveFolderName;
+    places_.back().name = name;
     places_.back().limit = controls_;
 }
 
 Outages::Place Outages::HostOf(const std::string& origin) {
     const auto [it, made] = byOrigin_.try_emplace(origin, Places());
-    if (made) {
-        places_.emplace_back();
-        places_.back().name = origin;
-        places_.back().limit = controls_;
-    }
+    if (made) AddPlace(origin);
     return it->second;
 }
 

@@ -167,6 +167,8 @@ private:
 
     static std::size_t Index(Place place) { return static_cast<std::size_t>(place); }
     Health& At(Place place) { return places_[Index(place)]; }
+    // A new place, up and at its full pace.
+    void AddPlace(const std::string& name);
     // The end of the place's outage by a saved file (true when it was out).
     bool EndOutage(Health& place, std::int64_t now);
     // Notes a failure that tells of the place; returns whether an outage began.
