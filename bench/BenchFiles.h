@@ -1,7 +1,12 @@
 // The files of the benchmarks that run programs beside them: whole text files written and read,
-// and the failure that ends a benchmark's body (its caller reports it and ends with status 1).
+// the pages their servers answer with, the failure that ends a benchmark's body (its caller
+// reports it and ends with status 1), and how the programs they measure are started.
 #pragma once
 
+#include <sys/prctl.h>
+
+#include <QProcess>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +32,31 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
 inline std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A page of `size` bytes of numbered lines "Line <n> <text>\r\n" (the last one cut at the size).
+inline std::string NumberedLinesPage(std::size_t size, const std::string& text) {
+    std::string page;
+    for (int line = 0; page.size() < size; ++line)
+        page += "Line " + std::to_string(line) + " " + text + "\r\n";
+    page.resize(size);
+    return page;
+}
+
+// A program started beside the benchmark ends with it, however it ends.
+inline void EndWithParent(QProcess& process) {
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+// The environment of a program that the benchmark measures as an unattended run: no display, and
+// no proxy between it and the loopback servers.
+inline QProcessEnvironment UnattendedEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy", "HTTP_PROXY",
+          "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        env.remove(QString::fromLatin1(name));
+    return env;
 }
 
 }  // namespace vel::bench

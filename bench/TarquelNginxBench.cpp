@@ -10,7 +10,6 @@
 // Tarquel's speed to curl's (aim: at least 0.8), the median CPU seconds (user and system, the
 // whole process) per 1000 files of each, and the median of the rounds' ratios of Tarquel's CPU
 // to curl's (aim: at most 1.5). Every round's times go to stderr.
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -19,7 +18,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,8 +41,11 @@ constexpr int kFiles = 10000;
 constexpr std::size_t kPageSize = 20 * 1024;
 constexpr int kRounds = 5;
 
+using vel::bench::EndWithParent;
 using vel::bench::Fail;
+using vel::bench::NumberedLinesPage;
 using vel::bench::ReadText;
+using vel::bench::UnattendedEnvironment;
 using vel::bench::WriteText;
 
 // The CPU seconds of the children that have ended.
@@ -53,11 +54,6 @@ double ChildrenCpuSeconds() {
     getrusage(RUSAGE_CHILDREN, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// A child that ends with the benchmark, however it ends.
-void EndWithParent(QProcess& process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 // nginx as the downloader's tests start it (TestNginx, a child of the benchmark), serving the one
@@ -81,11 +77,7 @@ public:
     }
     // The page every URL answers with: 20 KB of text lines.
     static std::string Page() {
-        std::string page;
-        for (int line = 0; page.size() < kPageSize; ++line)
-            page += "Line " + std::to_string(line) + " of the page served for every file\r\n";
-        page.resize(kPageSize);
-        return page;
+        return NumberedLinesPage(kPageSize, "of the page served for every file");
     }
 
 private:
@@ -95,10 +87,8 @@ private:
 // The environment of both clients: no display (an unattended run), no proxy, the tests'
 // certificate authority trusted.
 QProcessEnvironment ClientEnvironment() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
-                             "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "HTTP_PROXY",
-                             "no_proxy", "NO_PROXY", "SSL_CERT_FILE", "SSL_CERT_DIR"})
+    QProcessEnvironment env = UnattendedEnvironment();
+    for (const char* name : {"SSL_CERT_FILE", "SSL_CERT_DIR"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("CURL_CA_BUNDLE"),
                QString::fromStdString(TestHttpServer::TrustedCertificateFile()));

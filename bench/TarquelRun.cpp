@@ -1,13 +1,11 @@
 // Tarquel's unattended run as the outage benchmarks start and read it.
 #include "TarquelRun.h"
 
-#include <sys/prctl.h>
 #include <sys/stat.h>
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -28,13 +26,7 @@ double Seconds(const timespec& t) {
 }  // namespace
 
 const std::string& OutagePage() {
-    static const std::string page = [] {
-        std::string text;
-        for (int line = 0; text.size() < kPageSize; ++line)
-            text += "Line " + std::to_string(line) + " of the daily page\r\n";
-        text.resize(kPageSize);
-        return text;
-    }();
+    static const std::string page = NumberedLinesPage(kPageSize, "of the daily page");
     return page;
 }
 
@@ -64,14 +56,10 @@ RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, do
                                                SaveFolder().string() + "/\r\n" +
                                                (folder_ / "Daily.dwnresult").string() + "\r\n");
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "http_proxy",
-                             "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(UnattendedEnvironment());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    EndWithParent(process);
     RunEnd end;
     QElapsedTimer clock;
     clock.start();
