@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -547,7 +546,7 @@ TEST_F(AutorunSignalTest, EachStartEndsAsItsDisplayAndItsSignalSay) {
     fs::create_directories(TempPath("alone"));
     fs::copy_file(TARQUEL_BINARY, TempPath("alone/Tarquel"));
     std::optional<testing::TestXvfb> x;
-    if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) x.emplace();
+    if (testing::TestXvfb::Installed()) x.emplace();
     const std::string live = x ? x->Display() : "";
     const testing::SilentListener hung = testing::SilentListener::AtXDisplay();
     ASSERT_FALSE(hung.Name().empty());

@@ -6,9 +6,7 @@
 #include <unistd.h>
 
 #include <QProcess>
-#include <QStandardPaths>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -214,10 +212,7 @@ void TarquelProgramTest::QuitsAnUnattendedRunWithErrorOn(int signal) {
 
 // Manual use needs a display (without one the program ends at once).
 TEST_F(TarquelProgramTest, SigtermEndsManualUseAsTheQuitCommand) {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        if (std::getenv("CI") != nullptr) FAIL() << "Xvfb is not installed";
-        GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
-    }
+    VEL_REQUIRE_XVFB();
     const testing::TestXvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not come up";
     Start({}, -1, x.Display());

@@ -16,12 +16,10 @@
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QThread>
 #include <QWindow>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -434,10 +432,7 @@ pid_t ProcessOfProgram(const std::string& path) {
 TEST_F(MainWindowTest, DownloadFromWebStartsTheRealTarquelOnTheQtDoor) {
     // Manual use needs a display: the program gets one of the test's own, where its window shows
     // to nobody.
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) {
-        if (std::getenv("CI") != nullptr) FAIL() << "Xvfb is not installed";
-        GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
-    }
+    VEL_REQUIRE_XVFB();
     const testing::TestXvfb x;
     ASSERT_FALSE(x.Display().empty()) << "Xvfb did not come up";
     std::filesystem::copy_file(TARQUEL_BINARY, TempPath("Tarquel"));

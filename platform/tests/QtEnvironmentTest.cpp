@@ -290,12 +290,7 @@ TEST(QtEnvironment, AWaylandDisplayCountsWhenItsCompositorAnswersBesideASilentX)
 // The cases that need a real X server: skipped where Xvfb is not installed, failed under CI.
 class QtEnvironmentOnX : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty()) return;
-        if (std::getenv("CI") != nullptr)
-            FAIL() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
-        GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";
-    }
+    void SetUp() override { VEL_REQUIRE_XVFB(); }
 };
 
 TEST_F(QtEnvironmentOnX, AnXDisplayThatAnswersIsNamedSoThatQtTriesNoMissingWayland) {

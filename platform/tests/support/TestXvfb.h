@@ -2,14 +2,28 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+// In a test (or its fixture's SetUp) that needs a live X display: skips it where Xvfb is not
+// installed, and fails it under CI, which installs it.
+#define VEL_REQUIRE_XVFB()                                                                     \
+    do {                                                                                       \
+        if (!vel::testing::TestXvfb::Installed()) {                                            \
+            if (std::getenv("CI") != nullptr)                                                  \
+                FAIL() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root";   \
+            GTEST_SKIP() << "Xvfb is not installed; tools/ensure-deps.sh installs it as root"; \
+        }                                                                                      \
+    } while (false)
 
 namespace vel::testing {
 
@@ -19,6 +33,10 @@ namespace vel::testing {
 // that show a cookie of the file.
 class TestXvfb {
 public:
+    // Whether Xvfb is there to be started.
+    static bool Installed() {
+        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty();
+    }
     explicit TestXvfb(const std::string& authority = "", bool resets = false) {
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
