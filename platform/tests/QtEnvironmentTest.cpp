@@ -288,9 +288,13 @@ TEST(QtEnvironment, AWaylandDisplayCountsWhenItsCompositorAnswersBesideASilentX)
 }
 
 // The cases that need a real X server: skipped where Xvfb is not installed, failed under CI.
+// Each begins without the connection that an earlier probe found and holds (its child).
 class QtEnvironmentOnX : public ::testing::Test {
 protected:
-    void SetUp() override { VEL_REQUIRE_XVFB(); }
+    void SetUp() override {
+        EndDisplayProbe();
+        VEL_REQUIRE_XVFB();
+    }
 };
 
 TEST_F(QtEnvironmentOnX, AnXDisplayThatAnswersIsNamedSoThatQtTriesNoMissingWayland) {
