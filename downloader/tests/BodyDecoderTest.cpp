@@ -1,14 +1,13 @@
 // The decoding of compressed bodies: deflate with and without zlib's wrapper, br, codings in the
 // order listed, bodies that arrive a byte at a time, what may follow a stream's end, empty bodies,
 // and a bomb that reaches the sink in bounded pieces.
-#include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "BodyDecoder.h"
+#include "Compression.h"
 #include "DownloaderFixture.h"
 #include "TestHttpServer.h"
 
@@ -17,33 +16,9 @@ namespace {
 
 using BodyDecoderTest = testing::DownloaderFixture;
 
-// The text compressed by zlib: windowBits 15+16 gives a gzip member, 15 a zlib stream, -15 raw
-// deflate.
-std::string Compressed(const std::string& text, int windowBits) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-constexpr int kGzipBits = 16 + 15;
-
-// The text compressed by brotli's encoder (quality 5, a window of 4 MB).
-std::string Brotli(const std::string& text) {
-    std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
-    std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_GENERIC, text.size(),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                      reinterpret_cast<std::uint8_t*>(out.data())));
-    out.resize(size);
-    return out;
-}
+using testing::Brotli;
+using testing::Compressed;
+using testing::kGzipBits;
 
 struct Decoded {
     bool whole = false;

@@ -4,7 +4,6 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <zlib.h>
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
@@ -18,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Compression.h"
 #include "CurlTransport.h"
 #include "DownloaderFixture.h"
 #include "TestHttpServer.h"
@@ -33,6 +33,8 @@
 namespace vel {
 namespace {
 
+using testing::Brotli;
+using testing::Compressed;
 using testing::GeneratedBody;
 using testing::HttpBehaviour;
 using testing::Page;
@@ -140,18 +142,6 @@ TEST_F(DownloadControlTest, ConcatenatedGzipMembersAreSavedWhole) {
     EXPECT_EQ(ReadFile(TempPath("T.csv")), kGzipText + kGzipText);
 }
 
-// The text compressed by brotli's encoder.
-std::string Brotli(const std::string& text) {
-    std::string out(BrotliEncoderMaxCompressedSize(text.size()) + 16, '\0');
-    std::size_t size = out.size();
-    EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                      BROTLI_MODE_GENERIC, text.size(),
-                                      reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                      reinterpret_cast<std::uint8_t*>(out.data())));
-    out.resize(size);
-    return out;
-}
-
 // A proxy that forces br on every answer: the file holds what the server's file holds, also
 // through "gzip, br", and a br stream cut short though framed whole fails the attempt with the
 // reason and leaves the old file.
@@ -210,27 +200,16 @@ TEST_F(DownloadControlTest, ABodyOfACodingNotDecodedIsSavedAsItCame) {
     EXPECT_EQ(ReadFile(TempPath("B.csv")), kGzip);
 }
 
-// The text as a zlib stream (the "deflate" coding), at zlib's fastest.
-std::string Zlib(const std::string& text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::string out(size, '\0');
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                        reinterpret_cast<const Bytef*>(text.data()), text.size(), 1),
-              Z_OK);
-    out.resize(size);
-    return out;
-}
-
 // Bodies that take many slices to decode (each piece of each codec a slice of its own, which
 // pauses the transfer and takes it up again, or the transport's own slices): the file holds the
 // text byte for byte; a stream cut short, one followed by other bytes, and a file that cannot
 // take the body fail their attempts.
 TEST_F(DownloadControlTest, BodiesDecodedInSlicesAreSavedByteForByteAndBrokenOnesNever) {
     const std::string text = GeneratedBody(3 * 1024 * 1024 + 7);
-    const std::string br = Brotli(Zlib(text));
+    const std::string br = Brotli(Compressed(text, testing::kZlibBits, 1));
     server.Route("/chain", Encoded(br, "deflate, br"));
     server.Route("/cut", Encoded(br.substr(0, br.size() - 1), "deflate, br"));
-    server.Route("/junk", Encoded(Zlib(text) + "junk", "deflate"));
+    server.Route("/junk", Encoded(Compressed(text, testing::kZlibBits, 1) + "junk", "deflate"));
     const std::pair<std::string, std::string> failures[] = {
         {"/cut", "Failed attempt 1 (HTTP 200, the br stream breaks off before its end) URL="},
         {"/junk",
