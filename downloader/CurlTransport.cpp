@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "AnswerHead.h"
 #include "AsciiText.h"
 #include "BodyDecoder.h"
 #include "Door.h"
@@ -127,62 +128,12 @@ void InitialiseCurlOnce() {
     });
 }
 
-// The length that a Content-Length field gives: one decimal number, or a list of equal ones
-// ("5, 5"). Returns why the field is refused, or nullptr with the length set.
-const char* LengthOfField(std::string_view value, std::uint64_t& length) {
-    bool first = true;
-    for (;;) {
-        const std::size_t comma = value.find(',');
-        const std::string_view part = TrimAsciiSpace(value.substr(0, comma));
-        // 18 digits stay below 2^63, where curl's own reading of the number ends.
-        if (part.empty() || part.size() > 18) return "an invalid Content-Length";
-        std::uint64_t n = 0;
-        for (const char c : part) {
-            if (!IsAsciiDigit(c)) return "an invalid Content-Length";
-            n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        if (!first && n != length) return "two different Content-Length values";
-        length = n;
-        first = false;
-        if (comma == std::string_view::npos) return nullptr;
-        value.remove_prefix(comma + 1);
-    }
-}
-
-bool IsRedirectStatus(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// The status of a status line ("HTTP/1.1 200 OK", "HTTP/2 404"), or -1 when it is none.
-int StatusOfLine(std::string_view line) {
-    if (!StartsWithNoCase(line, "HTTP/")) return -1;
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos) return -1;
-    int status = 0;
-    int digits = 0;
-    for (std::size_t i = blank + 1; i < line.size() && IsAsciiDigit(line[i]); ++i) {
-        status = status * 10 + (line[i] - '0');
-        if (++digits > 3) return -1;
-    }
-    return digits == 3 ? status : -1;
-}
-
 // The body length of the final answer as curl frames it, -1 when it runs up to the end of the
 // connection (or is chunked).
 curl_off_t AnnouncedLength(CURL* easy) {
     curl_off_t length = -1;
     curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     return length;
-}
-
-// The delay of a Retry-After field: delta-seconds, or an HTTP date (in any of the three forms,
-// read as curl reads dates) as the time from now until it; -1 when it is neither.
-std::int64_t RetryAfterMs(const std::string& value) {
-    if (!value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit))
-        return value.size() > 9 ? std::int64_t{999999999} * 1000 : std::stoll(value) * 1000;
-    const time_t at = curl_getdate(value.c_str(), nullptr);
-    if (at == -1) return -1;
-    return std::max<std::int64_t>(static_cast<std::int64_t>(at - ::time(nullptr)), 0) * 1000;
 }
 
 }  // namespace
@@ -572,7 +523,8 @@ void CurlTransport::TakeEnded() {
         if (!t) continue;
         TransferOutcome& o = t->outcome;
         o.status = t->finalHead ? t->status : 0;
-        if (t->finalHead && !t->retryAfter.empty()) o.retryAfterMs = RetryAfterMs(t->retryAfter);
+        if (t->finalHead && !t->retryAfter.empty())
+            o.retryAfterMs = RetryAfterMs(t->retryAfter, ::time(nullptr));
         o.clientRefused = t->clientRefused;
         if (!t->refusal.empty()) {
             o.error = t->refusal;
