@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -336,42 +335,16 @@ TEST_F(DownloadControlTest, AnEmptyResponseSavesAnEmptyFile) {
     EXPECT_EQ(ReadFile(TempPath("E.csv")), "");
 }
 
-// An HTTP date (IMF-fixdate, in English whatever the locale) `seconds` from now.
-std::string HttpDateIn(long seconds) {
-    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::time_t at = std::time(nullptr) + seconds;
-    std::tm t{};
-    gmtime_r(&at, &t);
-    char text[64];
-    std::snprintf(text, sizeof text, "%s, %02d %s %d %02d:%02d:%02d GMT", kDays[t.tm_wday],
-                  t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
-}
-
-// The pause that a busy answer asks for in its Retry-After: seconds, or an HTTP date as the time
-// until it (none for a date past); a field that is neither asks for none.
-TEST_F(DownloadControlTest, ARetryAfterIsReadAsSecondsOrAnHttpDate) {
-    const struct {
-        std::string field;
-        std::int64_t least, most;
-    } cases[] = {{"", -1, -1},
-                 {"7", 7000, 7000},
-                 {"soon", -1, -1},
-                 {HttpDateIn(5), 3000, 6000},
-                 {HttpDateIn(-60), 0, 0}};
+// The pause that a busy answer's Retry-After asks for reaches the control (the forms of the
+// field are read in AnswerHeadTest).
+TEST_F(DownloadControlTest, TheRetryAfterOfABusyAnswerReachesTheControl) {
+    HttpBehaviour busy = Page("busy", 503);
+    busy.retryAfter = "30";
+    server.Route("/busy", busy);
     control->PassCountMax = 1;
-    for (const auto& c : cases) {
-        HttpBehaviour busy = Page("busy", 503);
-        busy.retryAfter = c.field;
-        server.Route("/busy", busy);
-        control->PassCount = 0;
-        EXPECT_EQ(Download(server.Url("/busy"), "B.csv"), 3) << c.field;
-        EXPECT_EQ(control->LastFailure, AttemptFailure::Transient) << c.field;
-        EXPECT_GE(control->RetryAfterMs, c.least) << c.field;
-        EXPECT_LE(control->RetryAfterMs, c.most) << c.field;
-    }
+    EXPECT_EQ(Download(server.Url("/busy"), "B.csv"), 3);
+    EXPECT_EQ(control->LastFailure, AttemptFailure::Transient);
+    EXPECT_EQ(control->RetryAfterMs, 30000);
 }
 
 TEST_F(DownloadControlTest, ErrorPagesAreSavedLikeAnyContent) {
