@@ -48,8 +48,15 @@ const char* LengthOfField(std::string_view value, std::uint64_t& length) {
 }
 
 std::int64_t RetryAfterMs(std::string_view value, std::time_t now) {
-    if (!value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit))
-        return value.size() > 9 ? kMaxRetryAfterMs : std::stoll(std::string(value)) * 1000;
+    if (!value.empty() && std::all_of(value.begin(), value.end(), IsAsciiDigit)) {
+        // Leading zeros say nothing of the size; past nine digits the number is beyond the cap
+        // (and soon beyond any integer).
+        value.remove_prefix(std::min(value.find_first_not_of('0'), value.size()));
+        if (value.size() > 9) return kMaxRetryAfterMs;
+        std::int64_t seconds = 0;
+        for (const char c : value) seconds = seconds * 10 + (c - '0');
+        return seconds * 1000;
+    }
     const std::time_t at = curl_getdate(std::string(value).c_str(), nullptr);
     if (at == -1) return -1;
     return std::max<std::int64_t>(static_cast<std::int64_t>(at - now), 0) * 1000;

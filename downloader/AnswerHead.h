@@ -29,9 +29,9 @@ const char* LengthOfField(std::string_view value, std::uint64_t& length);
 constexpr std::int64_t kMaxRetryAfterMs = std::int64_t{999999999} * 1000;
 
 // The pause in milliseconds that a Retry-After field (without its surrounding blanks) asks for:
-// delta-seconds (capped at kMaxRetryAfterMs), or an HTTP date in any of the three forms, read as
-// curl reads dates, as the time from `now` until it (0 for a date past); -1 when the field is
-// neither (empty, a sign, anything else).
+// delta-seconds (leading zeros count for nothing; capped at kMaxRetryAfterMs), or an HTTP date in
+// any of the three forms, read as curl reads dates, as the time from `now` until it (0 for a date
+// past); -1 when the field is neither (empty, a sign, anything else).
 std::int64_t RetryAfterMs(std::string_view value, std::time_t now);
 
 }  // namespace vel

@@ -81,6 +81,8 @@ TEST(AnswerHeadTest, ARetryAfterIsSecondsOrTheTimeUntilAnHttpDate) {
         {"7", 7000},
         {"0", 0},
         {"000", 0},
+        {"0000000005", 5000},
+        {"0000000000000999999999", 999999999000},
         {"999999999", 999999999000},
         {"1000000000", kMaxRetryAfterMs},
         {"99999999999999999999999999", kMaxRetryAfterMs},
