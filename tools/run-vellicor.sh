@@ -2,28 +2,37 @@
 # `make run`: starts build/bin/Vellicor with the given command line (an .autorun file of its
 # folder, or nothing for manual use).
 #
-# With a display, and CI not set, the program runs in the foreground and stays open with its
-# charts and reports until it is ended. Without a display, or under CI, it runs without one: an
-# unattended run then ends the program by itself, with status 0 after its end line and 1 after a
-# failure, and the path of the market timing report with its headline (the basket's average net
-# compound profit and rally count) is printed. Manual use needs a display.
+# With a display variable set, and CI not set, the program runs in the foreground: on a working
+# display it stays open with its charts and reports until it is ended; a display that cannot be used
+# the program finds out for itself, and it runs without one, as when no variable is set or under CI.
+# Without a display an unattended run ends the program by itself, with status 0 after its end line
+# and 1 after a failure. Once the program of an unattended run has ended, display or not, the path
+# of the market timing report with its headline (the basket's average net compound profit and rally
+# count) is printed, or after a failure the run's log lines, and the script exits with the program's
+# status. Manual use needs a display.
 set -u
 bin="$(cd "$(dirname "$0")/../build/bin" && pwd)"
 program="$bin/Vellicor"
 log="$bin/Vellicor.log"
 autorun="${1:-}"
 
+display=
 if [ -z "${CI:-}" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
-  exec "$program" "$@"
+  display=yes
 fi
 
 if [ -z "$autorun" ]; then
+  [ -n "$display" ] && exec "$program" "$@"
   echo "Vellicor: manual use needs a display; without one, give an autorun file (make run ARGS=Demo.autorun)." >&2
   exit 2
 fi
 
 offset=$(stat -c %s "$log" 2>/dev/null || echo 0)
-env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@"
+if [ -n "$display" ]; then
+  "$program" "$@"
+else
+  env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@"
+fi
 status=$?
 
 if [ "$status" != 0 ]; then
