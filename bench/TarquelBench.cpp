@@ -207,7 +207,7 @@ double TimeTarquel(Setting& s, const std::string& list) {
         g_sinceYield.restart();
     });
     DownloadForm form;
-    form.Transport().SetTrustedCertificates(TestHttpServer::TrustedCertificateFile());
+    form.Curl().SetTrustedCertificates(TestHttpServer::TrustedCertificateFile());
     form.Form_Load();
     form.SetUrlListText(list);
     bench::Stopwatch clock;

@@ -189,6 +189,7 @@ struct CurlTransport::Transfer {
     // When its bytes last came (head or body), or a slice of its decoding last ran, on the door's
     // clock: a transfer in the middle of its body is stalled only when nothing moves.
     std::int64_t lastActivity = 0;
+    std::uint64_t received = 0;  // body bytes taken from curl (before their decoding)
     TransferOutcome outcome;
 };
 
@@ -375,9 +376,10 @@ void CurlTransport::Abort(Id id) {
     transfers_.erase(it);
 }
 
-std::int64_t CurlTransport::LastActivityMs(Id id) const {
+Transport::Progress CurlTransport::ProgressOf(Id id) const {
     const auto it = transfers_.find(id);
-    return it == transfers_.end() ? -1 : it->second->lastActivity;
+    if (it == transfers_.end()) return {};
+    return {it->second->lastActivity, it->second->received};
 }
 
 void CurlTransport::Drop(Transfer& t) {
@@ -656,8 +658,10 @@ std::size_t CurlTransport::OnBody(char* data, std::size_t size, std::size_t coun
         }
         switch (t.decoder->Feed(data, length, transport.decodeBudget_)) {
             case BodyDecoder::Slice::Done:
+                t.received += length;
                 return length;
             case BodyDecoder::Slice::More:
+                t.received += length;
                 transport.QueueDecoding(t);
                 return length;
             case BodyDecoder::Slice::Failed:
@@ -670,6 +674,7 @@ std::size_t CurlTransport::OnBody(char* data, std::size_t size, std::size_t coun
         t.clientRefused = true;
         return 0;
     }
+    t.received += length;
     return length;
 }
 

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "Transport.h"
+
 struct Curl_easy;
 struct Curl_multi;
 struct Curl_share;
@@ -42,55 +44,10 @@ class QSocketNotifier;
 
 namespace vel {
 
-struct TransferRequest {
-    std::string url;
-    // Sent as Basic credentials (at once, not after a refusal) when withCredentials is set.
-    bool withCredentials = false;
-    std::string userName;
-    std::string password;
-};
-
-struct TransferOutcome {
-    // A final status and a body that curl reports whole. For a redirect (see redirectTo) the
-    // redirect's own page is not the content and was not handed to the client.
-    bool whole = false;
-    // The final HTTP status, 0 when none came.
-    int status = 0;
-    // For an answer 301, 302, 303, 307 or 308 with a Location: where it leads, resolved against
-    // the request's address (as the server wrote it where curl could not resolve it).
-    std::string redirectTo;
-    // The client refused body bytes (its file could not take them).
-    bool clientRefused = false;
-    // Why the transfer is not whole: curl's error text, or the framing that was refused.
-    std::string error;
-    // The delay that the final answer's Retry-After asked for, in milliseconds: its seconds, or
-    // the time until its HTTP date (0 for a date past); -1 when it has none that can be read.
-    std::int64_t retryAfterMs = -1;
-};
-
-// The receiver of one transfer's events.
-class TransferClient {
-public:
-    // Body bytes of the final response, in order. Called inside libcurl's write callback, or
-    // from the event loop for a compressed body whose decoding goes on in slices: either way the
-    // client stores them and returns, never yields, starts or aborts a transfer. False ends the
-    // transfer (the end reports clientRefused).
-    virtual bool TakeTransferBody(const char* data, std::size_t size) = 0;
-    // The head of the final response has come (not for a redirect). From the event loop.
-    virtual void TransferHeadArrived(int status) = 0;
-    // The transfer has ended; nothing more comes of it. From the event loop.
-    virtual void TransferEnded(const TransferOutcome& outcome) = 0;
-
-protected:
-    ~TransferClient() = default;
-};
-
-class CurlTransport : public QObject {
+class CurlTransport : public QObject, public Transport {
     Q_OBJECT
 
 public:
-    using Id = std::uint64_t;
-
     // Connections to one host at the most (the download run has five controls); a transfer
     // beyond them waits for one to come free.
     static constexpr long kMaxHostConnections = 5;
@@ -109,16 +66,12 @@ public:
     CurlTransport(const CurlTransport&) = delete;
     CurlTransport& operator=(const CurlTransport&) = delete;
 
-    // Starts a GET of the address; its events go to the client until it ends or is aborted.
-    // Only http and https are fetched; another scheme ends the transfer in error. Returns the
-    // transfer's id (never 0).
-    Id Start(const TransferRequest& request, TransferClient& client);
-    // Stops the transfer and drops its events still to come; an ended or unknown id is ignored.
-    // Not from inside TakeTransferBody.
-    void Abort(Id id);
-    // When the transfer's body last moved, on the door's monotonic clock: bytes of it came, or a
-    // slice of its decoding ran. 0 before its body began, -1 for an ended or unknown id.
-    std::int64_t LastActivityMs(Id id) const;
+    // Only http and https are fetched; another scheme ends the transfer in error. Body bytes
+    // come inside libcurl's write callback, or from the event loop for a compressed body whose
+    // decoding goes on in slices.
+    Id Start(const TransferRequest& request, TransferClient& client) override;
+    void Abort(Id id) override;
+    Progress ProgressOf(Id id) const override;
 
     // The certificates that TLS trusts in place of the system's and the environment's (tests
     // trust their own server's certificate so); empty: those.

@@ -16,6 +16,7 @@
 #include "DownloaderState.h"
 #include "Errors.h"
 #include "FilePaths.h"
+#include "FileWriter.h"
 #include "FolderLock.h"
 #include "GenerateURLsForm.h"
 #include "Hooks.h"
@@ -27,34 +28,50 @@ namespace vel {
 
 namespace {
 
-std::int64_t g_firstRetryPauseMs = DownloadForm::kFirstRetryPauseMs;
-Outages::Timings g_outageTimings;
+DownloadSchedule::Timings g_scheduleTimings;
 
-// The pause before the attempt with this number of a URL (none before the first).
-std::int64_t RetryPauseMs(int attempt) {
-    if (attempt <= 1) return 0;
-    std::int64_t pause = g_firstRetryPauseMs;
-    for (int n = 2; n < attempt && pause < DownloadForm::kMaxRetryPauseMs; ++n) pause *= 2;
-    return std::min(pause, DownloadForm::kMaxRetryPauseMs);
+// The time of day `ms` after the time, in the fixed form "h:mm:ss AM".
+std::string TimeOfDayAfter(const DateTime& time, std::int64_t ms) {
+    const std::int64_t day = 24 * 3600;
+    const std::int64_t seconds = (time.hour * 3600 + time.minute * 60 + time.second +
+                                  (std::max<std::int64_t>(ms, 0) + 999) / 1000) %
+                                 day;
+    DateTime later = time;
+    later.hour = static_cast<int>(seconds / 3600);
+    later.minute = static_cast<int>(seconds / 60 % 60);
+    later.second = static_cast<int>(seconds % 60);
+    return formatLongTime(later);
+}
+
+// The activity hooks of the form's own transport: its actions are looks of the file writer, so
+// that a file written while the event loop handles a socket is handed back at the end of that
+// action, without a wake-up of its own.
+void ActionBegins() {
+    FileWriter::Instance().BeginLook();
+}
+void ActionEnded() {
+    FileWriter::Instance().EndLook();
 }
 
 }  // namespace
 
-void DownloadForm::SetFirstRetryPauseMs(std::int64_t ms) {
-    g_firstRetryPauseMs = std::max<std::int64_t>(ms, 0);
+void DownloadForm::SetScheduleTimings(const DownloadSchedule::Timings& timings) {
+    g_scheduleTimings = timings;
 }
 
-void DownloadForm::SetOutageTimings(const Outages::Timings& timings) {
-    g_outageTimings = timings;
-}
-
-DownloadForm::DownloadForm(QObject* parent) : QObject(parent) {
+DownloadForm::DownloadForm(Transport* transport, QObject* parent)
+    : QObject(parent),
+      curl_(transport ? nullptr : std::make_unique<CurlTransport>()),
+      transport_(transport ? *transport : *curl_) {
+    if (curl_) curl_->SetActionHooks(&ActionBegins, &ActionEnded);
     endProgram = [](int status) { door().EndProcess(status); };
     for (auto& control : controls_) {
         control = std::make_unique<ctlURLDownload>(transport_);
-        // The run goes on as soon as an attempt ends, in the handling of the event that ended it:
-        // a pass of its own would cost the event loop one more wake-up for every file.
+        // The run goes on as soon as an attempt is answered or ends, in the handling of the
+        // event that told it: a pass of its own would cost the event loop one more wake-up for
+        // every file.
         ctlURLDownload* c = control.get();
+        connect(c, &ctlURLDownload::answerBegan, this, [this, c] { NoteAnswer(*c); });
         connect(c, &ctlURLDownload::attemptEnded, this, [this, c] {
             NoteAttemptEnded(*c);
             Pump();
@@ -223,13 +240,11 @@ void DownloadForm::LoadAndSaveByURLlist(const std::string& listPath,
     count_ = std::max(count_, 0);
     SaveFolder = saveFolder;
     DownloadBreak = false;
-    next_ = 1;
     ++runs_;
     ClearSchedule();
-    outages_ = std::make_unique<Outages>(kControlCount, count_, "the save folder " + saveFolder,
-                                         g_outageTimings);
-    entries_.assign(static_cast<size_t>(count_) + 1, EntryState{});
-    queues_.resize(1);
+    schedule_ = std::make_unique<DownloadSchedule>(
+        count_, kControlCount, PassCountMax, "the save folder " + saveFolder, g_scheduleTimings);
+    runText_ = statusText_;
     if (count_ == 0) {
         FinishRun();
         return;
@@ -252,11 +267,11 @@ void DownloadForm::Pump() {
         if (phase_ != Phase::Idle && !DownloadBreak) {
             const std::int64_t now = door().MonotonicMs();
             pumpedAt_ = now;
-            TakeDuePauses(now);
-            GiveUpExpired(now);
+            StopAttempts(schedule_->Advance(now));
             Dispatch();
+            if (schedule_) ShowTrouble(now);
         }
-        if (phase_ == Phase::Dispatching && next_ > count_ && !DownloadBreak)
+        if (phase_ == Phase::Dispatching && schedule_ && schedule_->ListLooked() && !DownloadBreak)
             phase_ = Phase::Waiting;
         if (phase_ == Phase::Waiting && !DownloadBreak) {
             AdvanceIndicator(2);
@@ -275,118 +290,33 @@ void DownloadForm::Dispatch() {
     // The look at an entry and the start of an attempt yield: a run that ended meanwhile (a
     // break, a quit) starts nothing more.
     const unsigned run = runs_;
+    int lookedMissing = 0;  // the entry just looked at, when nothing stood under its name
     for (;;) {
         ctlURLDownload* control = FindFreeDownloader();
         if (!control || DownloadBreak || runs_ != run) return;
-        int entry = 0;
-        Place probed = -1;
-        bool lookedMissing = false;
-        const bool chosen = Choose(entry, probed, lookedMissing);
-        if (DownloadBreak || runs_ != run) return;
-        if (!chosen) return;
-        StartEntry(*control, entry, probed, lookedMissing);
-        if (DownloadBreak || runs_ != run) return;
-    }
-}
-
-bool DownloadForm::Choose(int& entry, Place& probed, bool& lookedMissing) {
-    const std::int64_t now = door().MonotonicMs();
-    Outages& health = *outages_;
-    // While the save folder is out, its probe is the only attempt of the run.
-    if (health.StateOf(Outages::kSaveFolder) == Outages::State::Out) {
-        if (!health.ProbeDue(Outages::kSaveFolder, now)) return false;
-        probed = Outages::kSaveFolder;
-        const unsigned run = runs_;
-        if (TakeNext(now, true, entry, lookedMissing)) return true;
-        if (DownloadBreak || runs_ != run) return false;
-        // Where the hosts with URLs waiting are out too, the folder's probe goes to one of them
-        // (no host's probe goes while the folder is out): a file it saves ends both outages.
-        for (Place host = 1; host < health.Places(); ++host)
-            if (health.StateOf(host) == Outages::State::Out &&
-                health.MayCarryFolderProbe(host, now) && TakeProbe(host, entry))
-                return true;
-        return false;
-    }
-    for (Place host = 1; host < health.Places() && health.AnyOut(); ++host)
-        if (health.ProbeDue(host, now) && TakeProbe(host, entry)) {
-            probed = host;
-            return true;
-        }
-    return TakeNext(now, false, entry, lookedMissing);
-}
-
-bool DownloadForm::TakeNext(std::int64_t now, bool forFolder, int& entry, bool& lookedMissing) {
-    Outages& health = *outages_;
-    const auto mayGo = [&](Place host) {
-        if (!forFolder) return health.MayStart(host, now);
-        const Outages::State state = health.StateOf(host);
-        return (state == Outages::State::Up || state == Outages::State::Slowed) &&
-               health.MayCarryFolderProbe(host, now);
-    };
-    // The first of the waiting entries that never failed (or of those that did), in list order
-    // whatever their host.
-    const auto takeFirst = [&](bool failed) {
-        if (queued_ == 0) return false;
-        std::deque<int> HostQueue::*const kind = failed ? &HostQueue::failed : &HostQueue::fresh;
-        std::deque<int>* best = nullptr;
-        for (Place host = 1; host < health.Places(); ++host) {
-            std::deque<int>& q = queues_[host].*kind;
-            if (!q.empty() && mayGo(host) && (!best || q.front() < best->front())) best = &q;
-        }
-        if (!best) return false;
-        entry = best->front();
-        best->pop_front();
-        --queued_;
-        return true;
-    };
-    if (takeFirst(false)) return true;
-    const unsigned run = runs_;
-    while (next_ <= count_) {
-        const int candidate = next_;
-        const bool wanted = Look(candidate, lookedMissing);
-        if (DownloadBreak || runs_ != run) return false;
-        ++next_;
-        if (!wanted) continue;
-        const Place host = entries_[static_cast<size_t>(candidate)].host;
-        if (health.GivenUp(host)) {
-            GiveUp(candidate);
+        const DownloadSchedule::Step step = schedule_->Next(door().MonotonicMs());
+        if (step.kind == DownloadSchedule::Step::Kind::None) return;
+        if (step.kind == DownloadSchedule::Step::Kind::Look) {
+            std::string origin;
+            bool missing = false;
+            const bool wanted = Look(step.entry, origin, missing);
+            if (DownloadBreak || runs_ != run) return;
+            schedule_->Looked(
+                step.entry, wanted, origin,
+                MaskPasswords(
+                    SplitListEntry(Entries[static_cast<size_t>(step.entry - 1)]).urlPart));
+            lookedMissing = wanted && missing ? step.entry : 0;
             continue;
         }
-        if (!queues_[host].fresh.empty() || !mayGo(host)) {
-            Hold(candidate);
-            continue;
-        }
-        entry = candidate;
-        return true;
+        StartEntry(*control, step.entry, lookedMissing == step.entry);
+        lookedMissing = 0;
+        if (DownloadBreak || runs_ != run) return;
     }
-    lookedMissing = false;
-    return takeFirst(true);
 }
 
-bool DownloadForm::TakeProbe(Place host, int& entry) {
-    HostQueue& q = queues_[host];
-    if (!q.fresh.empty()) {
-        entry = q.fresh.front();
-        q.fresh.pop_front();
-        --queued_;
-        return true;
-    }
-    if (q.failed.empty()) return false;
-    // Each probe to another URL, and not twice running to one that held a control for long.
-    auto it = std::find_if(q.failed.begin(), q.failed.end(),
-                           [this](int e) { return !entries_[static_cast<size_t>(e)].stalled; });
-    if (it == q.failed.end()) it = q.failed.begin();
-    entry = *it;
-    q.failed.erase(it);
-    --queued_;
-    return true;
-}
-
-bool DownloadForm::Look(int index, bool& lookedMissing) {
+bool DownloadForm::Look(int index, std::string& origin, bool& lookedMissing) {
     const std::string& entry = Entries[static_cast<size_t>(index - 1)];
     const ListEntry parts = SplitListEntry(entry);
-    EntryState& e = entries_[static_cast<size_t>(index)];
-    e.status = Status::Done;
     // The look for links also tells whether the file is there, so a new file costs one.
     bool present = false;
     lookedMissing = false;
@@ -401,9 +331,7 @@ bool DownloadForm::Look(int index, bool& lookedMissing) {
         WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(entry));
         return false;
     }
-    e.host = outages_->HostOf(OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode)));
-    if (queues_.size() < static_cast<size_t>(outages_->Places()))
-        queues_.resize(static_cast<size_t>(outages_->Places()));
+    origin = OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     YieldToEvents();
     // A file the folder's preparation could not delete is an old one: it is downloaded again.
     if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
@@ -411,213 +339,84 @@ bool DownloadForm::Look(int index, bool& lookedMissing) {
         YieldToEvents();
         return false;
     }
-    e.status = Status::Fresh;
     return true;
 }
 
-void DownloadForm::StartEntry(ctlURLDownload& control, int index, Place probed,
-                              bool lookedMissing) {
-    EntryState& e = entries_[static_cast<size_t>(index)];
+void DownloadForm::StartEntry(ctlURLDownload& control, int index, bool lookedMissing) {
     const ListEntry parts = SplitListEntry(Entries[static_cast<size_t>(index - 1)]);
-    e.status = Status::Running;
-    e.probe = probed;
     control.DownloadIndex = static_cast<std::int16_t>(index);
     control.DownloadIndexMax = static_cast<std::int16_t>(count_);
     control.DownloadURL = parts.urlPart;
     control.SaveFilePath = JoinPath(SaveFolder, parts.fileName);
     control.SaveFileLookedMissing = lookedMissing;
-    control.PassCount = e.attempts;
-    control.PassCountMax = PassCountMax;
+    control.PassCount = static_cast<std::int16_t>(schedule_->Attempts(index));
+    control.PassCountMax = static_cast<std::int16_t>(schedule_->Allowed(index));
     control.SaveOnError = SaveOnError;
     control.ProcessTimeOut = kProcessTimeOut;
-    outages_->Started(e.host, index, probed, door().MonotonicMs());
+    schedule_->Started(index, door().MonotonicMs());
     WriteActivityLog("Start downloading URL=" + MaskPasswords(control.DownloadURL));
     control.StartDownload();
     YieldToEvents();
 }
 
+void DownloadForm::NoteAnswer(ctlURLDownload& control) {
+    const int index = control.DownloadIndex;
+    if (phase_ == Phase::Idle || !schedule_ || index < 1 || index > count_) return;
+    schedule_->Answered(index);
+    // A host that answers may have more attempts under way now.
+    Pump();
+}
+
 void DownloadForm::NoteAttemptEnded(ctlURLDownload& control) {
     const int index = control.DownloadIndex;
     // Only the attempts of the run's entries count (not a control driven by itself).
-    if (phase_ == Phase::Idle || !outages_ || index < 1 || index > count_ ||
-        (control.ProcessResult != ctlURLDownload::kSaved &&
-         control.ProcessResult != ctlURLDownload::kFailed))
-        return;
-    EntryState& e = entries_[static_cast<size_t>(index)];
-    if (e.status != Status::Running) return;
-    const Place probed = std::exchange(e.probe, -1);
+    if (phase_ == Phase::Idle || !schedule_ || index < 1 || index > count_) return;
     const std::int64_t now = door().MonotonicMs();
     if (control.ProcessResult == ctlURLDownload::kSaved) {
-        e.status = Status::Done;
-        bool back = false;
-        for (const Place place : outages_->Saved(e.host, index, probed, now, &back))
-            OutageEnded(place);
-        if (back) WriteActivityLog("Pace of " + outages_->NameOf(e.host) + " back to full.");
-        return;
-    }
-    // Counted here, not taken from the control: a refund made while the attempt ran stands.
-    ++e.attempts;
-    const AttemptFailure why = control.LastFailure;
-    const Outages::Verdict verdict =
-        outages_->Failed(e.host, index, probed, why, now, control.RetryAfterMs);
-    e.failed = true;
-    e.stalled = e.stalled || why == AttemptFailure::Stalled || why == AttemptFailure::Silent;
-    e.status = Status::Pausing;
-    // The control takes the next URL; this one goes again later, or is given up.
-    control.Release();
-    if (control.RetryAfterMs > 0 &&
-        (why == AttemptFailure::Transient || why == AttemptFailure::Throttled))
-        WriteActivityLog(outages_->NameOf(e.host) + " asks for no request within " +
-                         std::to_string((control.RetryAfterMs + 999) / 1000) + " s (Retry-After).");
-    if (verdict.slowed)
-        WriteActivityLog("Pace of " + outages_->NameOf(e.host) + " lowered (it sheds load): " +
-                         std::to_string(outages_->Limit(e.host)) + " transfers at a time, " +
-                         std::to_string(outages_->GapMs(e.host)) + " ms apart.");
-    if (verdict.began >= 0) OutageBegan(verdict.began);
-    for (const int explained : verdict.explained) Refund(explained);
-    if (!verdict.costs && verdict.began < 0) Refund(index);
-    if (outages_->GivenUp(e.host)) {
-        GiveUp(index);
-        return;
-    }
-    if (e.attempts >= PassCountMax) {
-        e.status = Status::Done;
-        e.givenUp = true;
-        WriteActivityLog("Given up after attempt" + formatWholeExport(e.attempts) +
-                         " URL=" + MaskPasswords(control.DownloadURL));
-        return;
-    }
-    const std::int64_t pause = RetryPauseMs(e.attempts + 1);
-    if (pause <= 0) {
-        Hold(index);
-        return;
-    }
-    pauses_.emplace(now + pause, index);
-}
-
-void DownloadForm::Refund(int index) {
-    EntryState& e = entries_[static_cast<size_t>(index)];
-    if (e.attempts > 0) --e.attempts;
-    if (e.givenUp && e.status == Status::Done && !outages_->GivenUp(e.host)) {
-        e.givenUp = false;
-        Hold(index);
+        schedule_->Saved(index, now);
+    } else if (control.ProcessResult == ctlURLDownload::kFailed) {
+        schedule_->Failed(index, control.LastFailure, control.RetryAfterMs, now);
+        // The control takes the next URL; this one goes again later, or is given up.
+        control.Release();
     }
 }
 
-void DownloadForm::Hold(int index) {
-    EntryState& e = entries_[static_cast<size_t>(index)];
-    e.status = Status::Waiting;
-    HostQueue& q = queues_[static_cast<size_t>(e.host)];
-    (e.failed ? q.failed : q.fresh).push_back(index);
-    ++queued_;
-}
-
-void DownloadForm::GiveUp(int index) {
-    const Place host = entries_[static_cast<size_t>(index)].host;
-    GiveUp(index, outages_->StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
-}
-
-void DownloadForm::GiveUp(int index, Place place) {
-    entries_[static_cast<size_t>(index)].status = Status::Done;
-    WriteActivityLog(
-        "Given up in the outage of " + outages_->NameOf(place) +
-        " URL=" + MaskPasswords(SplitListEntry(Entries[static_cast<size_t>(index - 1)]).urlPart));
-}
-
-void DownloadForm::OutageBegan(Place place) {
-    WriteActivityLog("Outage of " + outages_->NameOf(place) + " after " +
-                     std::to_string(Outages::kFailedInARow) +
-                     (place == Outages::kSaveFolder ? " files in a row that could not be saved"
-                                                    : " failed attempts in a row") +
-                     ": its URLs wait while one of them is tried at growing intervals.");
-}
-
-void DownloadForm::OutageEnded(Place place) {
-    // A probe still under way is an attempt like the others now.
-    for (EntryState& e : entries_)
-        if (e.probe == place) e.probe = -1;
-    WriteActivityLog("Outage of " + outages_->NameOf(place) +
-                     " ended: " + std::to_string(Waiting(place)) + " waiting URLs go again.");
-}
-
-void DownloadForm::GiveUpExpired(std::int64_t now) {
-    for (const Place place : outages_->Expire(now)) {
-        WriteActivityLog(outages_->GivenUpReason(place) + ": its remaining URLs are given up.");
-        // The save folder's outage gives up every URL of the run; the rest of the list is given
-        // up as it comes up.
-        std::vector<int> gone;
-        for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host) {
-            if (!Covers(place, host)) continue;
-            HostQueue& q = queues_[static_cast<size_t>(host)];
-            gone.insert(gone.end(), q.fresh.begin(), q.fresh.end());
-            gone.insert(gone.end(), q.failed.begin(), q.failed.end());
-            queued_ -= q.fresh.size() + q.failed.size();
-            q = HostQueue{};
-        }
-        for (auto it = pauses_.begin(); it != pauses_.end();) {
-            if (Covers(place, entries_[static_cast<size_t>(it->second)].host)) {
-                gone.push_back(it->second);
-                it = pauses_.erase(it);
-            } else {
-                ++it;
+void DownloadForm::StopAttempts(const std::vector<int>& entries) {
+    for (const int entry : entries)
+        for (auto& control : controls_)
+            if (control->DownloadIndex == entry &&
+                control->ProcessResult == ctlURLDownload::kRunning) {
+                control->Release();
+                schedule_->Stopped(entry);
             }
-        }
-        std::sort(gone.begin(), gone.end());
-        for (const int index : gone) GiveUp(index, place);
+}
+
+void DownloadForm::ShowTrouble(std::int64_t now) {
+    const DownloadSchedule::Trouble trouble = schedule_->TroubleNow();
+    std::string text = runText_;
+    if (!trouble.place.empty()) {
+        text = trouble.out ? " Downloading: " + trouble.place + " is out; its next probe at " +
+                                 TimeOfDayAfter(door().Now(), trouble.nextProbeAt - now) +
+                                 ". Wait, please ..."
+                           : " Downloading: the pace of " + trouble.place + " is lowered to " +
+                                 std::to_string(trouble.limit) + " transfers at a time, " +
+                                 std::to_string(trouble.gapMs) + " ms apart. Wait, please ...";
     }
-}
-
-void DownloadForm::TakeDuePauses(std::int64_t now) {
-    while (!pauses_.empty() && pauses_.begin()->first <= now) {
-        const int index = pauses_.begin()->second;
-        pauses_.erase(pauses_.begin());
-        const Place host = entries_[static_cast<size_t>(index)].host;
-        if (outages_->GivenUp(host))
-            GiveUp(index);
-        else
-            Hold(index);
-    }
-}
-
-bool DownloadForm::EntriesWait() const {
-    return next_ <= count_ || !pauses_.empty() || queued_ > 0;
-}
-
-bool DownloadForm::Covers(Place place, Place host) {
-    return place == Outages::kSaveFolder || host == place;
-}
-
-std::size_t DownloadForm::Waiting(Place place) const {
-    std::size_t n = 0;
-    for (Place host = 1; host < static_cast<Place>(queues_.size()); ++host)
-        if (Covers(place, host))
-            n += queues_[static_cast<size_t>(host)].fresh.size() +
-                 queues_[static_cast<size_t>(host)].failed.size();
-    return n;
+    if (text != statusText_) SetStatus(text);
 }
 
 void DownloadForm::ArmWake() {
-    std::int64_t at = Outages::kNever;
-    if (phase_ != Phase::Idle && outages_ && !DownloadBreak) {
-        // What was due when the pass began waits for a control, or for an entry to probe: an
-        // attempt's end pumps again. What fell due while the pass ran is taken up at once.
-        const auto consider = [&](std::int64_t t) {
-            if (t > pumpedAt_) at = std::min(at, t);
-        };
-        if (!pauses_.empty()) consider(pauses_.begin()->first);
-        consider(outages_->NextChange(pumpedAt_));
-        for (Place host = 1; host < static_cast<Place>(queues_.size()) && queued_ > 0; ++host) {
-            const HostQueue& q = queues_[static_cast<size_t>(host)];
-            if (!q.fresh.empty() || !q.failed.empty()) consider(outages_->PaceAllowsAt(host));
-        }
-    }
+    std::int64_t at = DownloadSchedule::kNever;
+    // What was due when the pass began waits for a control, or for an entry to probe: an
+    // attempt's end pumps again. What fell due while the pass ran is taken up at once.
+    if (phase_ != Phase::Idle && schedule_ && !DownloadBreak) at = schedule_->WakeAt(pumpedAt_);
     if (at == wakeAt_) return;
     StopWake();
     wakeAt_ = at;
-    if (at == Outages::kNever) return;
+    if (at == DownloadSchedule::kNever) return;
     wake_ = door().StartTimer(std::max<std::int64_t>(at - door().MonotonicMs(), 0), [this] {
         wake_ = 0;
-        wakeAt_ = Outages::kNever;
+        wakeAt_ = DownloadSchedule::kNever;
         Pump();
     });
 }
@@ -628,16 +427,12 @@ void DownloadForm::StopWake() {
         if (Door* d = InstalledDoor()) d->CancelTimer(wake_);
         wake_ = 0;
     }
-    wakeAt_ = Outages::kNever;
+    wakeAt_ = DownloadSchedule::kNever;
 }
 
 void DownloadForm::ClearSchedule() {
     StopWake();
-    outages_.reset();
-    entries_.clear();
-    queues_.clear();
-    queued_ = 0;
-    pauses_.clear();
+    schedule_.reset();
 }
 
 ctlURLDownload* DownloadForm::FindFreeDownloader() {
@@ -656,7 +451,7 @@ bool DownloadForm::EndDownloading() {
     for (int n = kControlCount; n >= 1 && !DownloadBreak; --n)
         if (Control(n).ProcessResult == ctlURLDownload::kRunning) done = false;
     if (DownloadBreak) return false;
-    if (done && EntriesWait()) done = false;
+    if (done && schedule_ && !schedule_->Done()) done = false;
     if (done) {
         AutomationResultText = UndeletedSaveFilesRemain() ? "ERROR" : "OK";
         WriteAutomationResult();

@@ -2,24 +2,23 @@
 // run (list, save folder, note file, dispatch over the five download controls, retries, the
 // final wait, break and quit) and the window's state (status text, indicator, list choice,
 // commands). The run is event driven: it dispatches what it can, returns to the event loop,
-// and goes on when a control's attempt ends or one of its timers falls due. Which URL goes
-// next, and when a failed one goes again, follows the health of its host and of the save folder
-// (Outages). The window installs itself as the view.
+// and goes on when a control's attempt is answered or ends, or when its timer falls due. Which
+// URL goes next, when a failed one goes again and when one is given up, its schedule says
+// (DownloadSchedule); the form looks at the list's entries, drives the controls and keeps the
+// save folder's lock and the result file. The window installs itself as the view.
 #pragma once
 
 #include <QObject>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "CurlTransport.h"
 #include "Door.h"
-#include "Outages.h"
+#include "DownloadSchedule.h"
 #include "UrlListFile.h"
 #include "ctlURLDownload.h"
 
@@ -46,24 +45,20 @@ class DownloadForm : public QObject {
 
 public:
     static constexpr int kControlCount = 5;
-    // The deadline the run gives every attempt, in seconds.
+    // The time-out the run gives every attempt, in seconds (ctlURLDownload::ProcessTimeOut).
     static constexpr std::int16_t kProcessTimeOut = 60;
-    // A failed attempt of a URL that has attempts left goes again after a pause that starts at
-    // kFirstRetryPauseMs and doubles from one attempt to the next (at most kMaxRetryPauseMs),
-    // behind the URLs that have not failed; meanwhile its control takes the next URL. Which of
-    // its failures count, when its host's URLs wait and when they are given up, Outages says.
-    static constexpr std::int64_t kFirstRetryPauseMs = 1000;
-    static constexpr std::int64_t kMaxRetryPauseMs = 64000;
-    // The first retry pause and the outage timings of the runs from now on (tests shorten them).
-    static void SetFirstRetryPauseMs(std::int64_t ms);
-    static void SetOutageTimings(const Outages::Timings& timings);
+    // The timings of the schedules of the runs from now on (tests shorten them).
+    static void SetScheduleTimings(const DownloadSchedule::Timings& timings);
 
-    explicit DownloadForm(QObject* parent = nullptr);
+    // A form whose controls run their transfers over `transport`; null: over libcurl, with a
+    // transport of its own.
+    explicit DownloadForm(Transport* transport = nullptr, QObject* parent = nullptr);
     ~DownloadForm() override;
 
     // Control n, 1 to 5 (ctlURLDownload1 .. ctlURLDownload5).
     ctlURLDownload& Control(int n);
-    CurlTransport& Transport() { return transport_; }
+    // The form's own transport over libcurl (none when it was given another).
+    CurlTransport& Curl() { return *curl_; }
 
     // ---- the window's state --------------------------------------------------------------
     const std::string& StatusText() const { return statusText_; }
@@ -102,7 +97,7 @@ public:
     ctlURLDownload* FindFreeDownloader();
     // One pass of the final wait: true when no control runs any more and no URL waits (for a
     // pause, its host's pace or the end of an outage), and then (without a break) the result
-    // becomes "OK" and is written.
+    // becomes "OK" (unless an old file that could not be deleted remains) and is written.
     bool EndDownloading();
     // Cancels the five controls.
     void BreakDownloading();
@@ -134,78 +129,33 @@ signals:
 private:
     enum class Phase { Idle, Dispatching, Waiting };
 
-    using Place = Outages::Place;
-    // Where an entry of the run stands.
-    enum class Status { Fresh, Waiting, Pausing, Running, Done };
-    struct EntryState {
-        Status status = Status::Fresh;
-        Place host = -1;            // known once the entry was looked at
-        std::int16_t attempts = 0;  // attempts that counted against it
-        bool failed = false;        // it failed: its attempts go behind the URLs that have not
-        bool stalled = false;       // an attempt of it stalled or met its deadline
-        bool givenUp = false;       // by its attempts (an outage that explains them revives it)
-        Place probe = -1;           // the place its attempt under way probes, -1 none
-    };
-    // The entries of a host that wait to go, those that never failed first.
-    struct HostQueue {
-        std::deque<int> fresh;
-        std::deque<int> failed;
-    };
-
-    // Dispatches what may go now to the free controls, and runs the final wait, as far as it can
-    // go now (nothing when no run is under way); then sets the run's timer for what falls due.
+    // Takes up what fell due, dispatches what may go now to the free controls, and runs the
+    // final wait, as far as it can go now (nothing when no run is under way); then sets the run's
+    // timer for what falls due next.
     void Pump();
-    // Starts entries on free controls, the save folder's probe first, then the probes of hosts,
-    // then the entries that waited and the list, then the entries that go again after a failure.
+    // Starts what the schedule chooses on the free controls, looking at the list's entries that
+    // it asks for.
     void Dispatch();
-    // The entry to start next and the place it probes (-1 none), or false when none may go now.
-    // `lookedMissing`: its look has just found nothing under its save name.
-    bool Choose(int& entry, Place& probed, bool& lookedMissing);
-    // The next entry that may go as an attempt (no probe) now: the waiting ones of the hosts
-    // that may be asked, in list order, then the list's next ones (each looked at when it comes
-    // up, set to wait while its host may not be asked now, given up when its host is), then the
-    // failed ones. `forFolder`: for the save folder's probe (whose outage holds no host).
-    bool TakeNext(std::int64_t now, bool forFolder, int& entry, bool& lookedMissing);
-    // A waiting entry of the host for its probe: one that never failed, else one that did not
-    // stall, else the first.
-    bool TakeProbe(Place host, int& entry);
     // Looks at the list's entry when it comes up: its name and address (refused ones are
-    // logged), its host, and its file (one there from before is logged and skipped). True when
-    // it is to be downloaded.
-    bool Look(int entry, bool& lookedMissing);
+    // logged), and its file (one there from before is logged and skipped). True when it is to be
+    // downloaded; `origin` is then its host's. `lookedMissing`: nothing stands under its name.
+    bool Look(int entry, std::string& origin, bool& lookedMissing);
     // Hands the entry to the control and starts its attempt.
-    void StartEntry(ctlURLDownload& control, int entry, Place probed, bool lookedMissing);
-    // Takes the outcome of an attempt of the run to the health of its host and of the save
-    // folder, and decides where its entry goes: done, again after a pause, waiting, or given up.
+    void StartEntry(ctlURLDownload& control, int entry, bool lookedMissing);
+    // The control's attempt of an entry of the run was answered, or ended.
+    void NoteAnswer(ctlURLDownload& control);
     void NoteAttemptEnded(ctlURLDownload& control);
-    // An attempt of the entry that an outage explains counts no more (a URL given up by its
-    // attempts waits again).
-    void Refund(int entry);
-    // The entry waits for its host (its pace, its outage) or a control.
-    void Hold(int entry);
-    // Gives the entry up in the outage of the place, logged; without a place, in that of its host
-    // or of the save folder, whichever was given up.
-    void GiveUp(int entry, Place place);
-    void GiveUp(int entry);
-    // The place's outage ended: its log line, and its probes under way are attempts like others.
-    void OutageEnded(Place place);
-    void OutageBegan(Place place);
-    // Gives up the places whose outage reached its limit, and their waiting entries.
-    void GiveUpExpired(std::int64_t now);
-    // The entries whose pause before their next attempt has ended wait to go.
-    void TakeDuePauses(std::int64_t now);
-    // Whether an entry of the run waits (not yet looked at, waiting, or pausing).
-    bool EntriesWait() const;
-    // Whether the place's outage holds the host's entries: the host's own, or the save folder's.
-    static bool Covers(Place place, Place host);
-    // The number of waiting entries of the place (the save folder: of every host).
-    std::size_t Waiting(Place place) const;
+    // Stops the attempts that the schedule takes back.
+    void StopAttempts(const std::vector<int>& entries);
+    // The status line: the run's trouble (a host out and when its next probe goes, or a host's
+    // lowered pace) while it lasts, else the run's own text.
+    void ShowTrouble(std::int64_t now);
     // Sets the run's one timer for the earliest time after the start of the last pass at which
     // something falls due (at once for what fell due while the pass ran).
     void ArmWake();
     // Stops the run's timer.
     void StopWake();
-    // Stops the run's timer and forgets its entries and hosts.
+    // Stops the run's timer and forgets its schedule.
     void ClearSchedule();
     // The end of a run: the closing status text and beep, and in automatic mode the quit.
     void FinishRun();
@@ -218,27 +168,24 @@ private:
     // its result file.
     bool HoldSaveFolder();
 
-    CurlTransport transport_;
+    std::unique_ptr<CurlTransport> curl_;  // the form's own transport, when it has one
+    Transport& transport_;
     std::array<std::unique_ptr<ctlURLDownload>, kControlCount> controls_;
     DownloadFormView* view_ = nullptr;
     std::string statusText_;
+    std::string runText_;  // the status text of the run under way, without its trouble
     std::string indicatorText_;
     std::vector<std::string> urlListItems_;
     std::string urlListText_;
     bool listChoiceVisible_ = true;
     bool runCommandsEnabled_ = true;
     Phase phase_ = Phase::Idle;
-    int next_ = 0;  // the list's next entry to look at
     int count_ = 0;
-    std::unique_ptr<Outages> outages_;         // of the run under way
-    std::vector<EntryState> entries_;          // by entry, from 1
-    std::vector<HostQueue> queues_;            // by place
-    std::size_t queued_ = 0;                   // the entries in them
-    std::multimap<std::int64_t, int> pauses_;  // entries by the end of their pause
-    TimerId wake_ = 0;                         // the run's timer, 0 when none
-    std::int64_t wakeAt_ = Outages::kNever;    // when it falls due
-    std::int64_t pumpedAt_ = 0;                // the start of the scheduler's last pass
-    unsigned runs_ = 0;                        // counts the runs begun
+    std::unique_ptr<DownloadSchedule> schedule_;      // of the run under way
+    TimerId wake_ = 0;                                // the run's timer, 0 when none
+    std::int64_t wakeAt_ = DownloadSchedule::kNever;  // when it falls due
+    std::int64_t pumpedAt_ = 0;                       // the start of the scheduler's last pass
+    unsigned runs_ = 0;                               // counts the runs begun
     bool inPump_ = false;
     bool pumpAgain_ = false;
     bool quitting_ = false;

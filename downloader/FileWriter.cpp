@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <cerrno>
 
+#include "Door.h"
+
 namespace vel {
 
 FileWriter& FileWriter::Instance() {
@@ -31,7 +33,20 @@ FileWriter::~FileWriter() {
     if (thread_.joinable()) thread_.join();
 }
 
+void FileWriter::SetInline(bool on) {
+    inline_ = on;
+}
+
 void FileWriter::Run(std::function<bool()> work, std::function<void(bool, int)> done) {
+    if (inline_) {
+        const bool ok = work();
+        const int reason = errno;
+        door().StartTimer(0, [done = std::move(done), ok, reason] {
+            errno = reason;
+            done(ok, reason);
+        });
+        return;
+    }
     bool idle = false;
     {
         const std::lock_guard<std::mutex> lock(mutex_);

@@ -33,6 +33,11 @@ public:
     // From the event loop's thread: `work` runs on the writer, then `done` with its outcome (and
     // errno as the work left it) back on the event loop. The handlers do not throw.
     void Run(std::function<bool()> work, std::function<void(bool ok, int reason)> done);
+    // On: from now on `work` runs at once on the caller's thread and `done` comes from a timer of
+    // the platform door that falls due at once (never inside Run), so that neither a thread nor
+    // the wall clock takes part (the tests of the download schedule, on a simulated network and
+    // clock). Off: the writer thread, as the program has it.
+    static void SetInline(bool on);
     // A look of the event loop's thread begins (they nest).
     void BeginLook();
     // Hands back the outcomes that have come, until none is left, and ends the look.
@@ -69,6 +74,7 @@ private:
     bool interrupted_ = false;  // an event loop ran inside them
     bool stop_ = false;
     std::thread thread_;
+    static inline bool inline_ = false;
 };
 
 }  // namespace vel

@@ -29,15 +29,6 @@ QUrl ParsedUrl(const std::string& address) {
     return QUrl(QString::fromStdString(address), QUrl::TolerantMode);
 }
 
-// The transport's actions are looks of the writer: a file written while the event loop handles
-// a socket is handed back at the end of that action, without a wake-up of its own.
-void ActionBegins() {
-    FileWriter::Instance().BeginLook();
-}
-void ActionEnded() {
-    FileWriter::Instance().EndLook();
-}
-
 // What an answer of the status tells of the attempt: None for a status that is no failed attempt.
 AttemptFailure FailureOfStatus(int status) {
     if (status == 429) return AttemptFailure::Throttled;
@@ -70,9 +61,8 @@ std::string TransferStateCaption(int state) {
     return std::to_string(state) + " ???";
 }
 
-ctlURLDownload::ctlURLDownload(CurlTransport& transport, QObject* parent)
+ctlURLDownload::ctlURLDownload(Transport& transport, QObject* parent)
     : QObject(parent), transport_(transport) {
-    transport_.SetActionHooks(&ActionBegins, &ActionEnded);
     YieldToEvents();
 }
 
@@ -138,19 +128,12 @@ void ctlURLDownload::StartDownload() {
 void ctlURLDownload::SendAttempt() {
     redirects_ = 0;
     answered_ = false;
-    inBody_ = false;
     Request(curUrl_);
-    // One timer watches the attempt, and most attempts end before it fires: at the deadline, or
-    // sooner to look for a stall once the body has begun.
-    const std::int64_t now = door().MonotonicMs();
-    deadlineAt_ = ProcessTimeOut > 0 ? now + std::int64_t{ProcessTimeOut} * 1000 : 0;
-    if (deadlineAt_ > 0) Watch(now, std::min(deadlineAt_, now + kStallMs));
     Inet1_StateChanged(kRequesting);
     YieldToEvents();
 }
 
 void ctlURLDownload::Watch(std::int64_t now, std::int64_t at) {
-    watchAt_ = at;
     watch_ = door().StartTimer(std::max<std::int64_t>(at - now, 0), [this] {
         watch_ = 0;
         OnWatch();
@@ -169,7 +152,14 @@ void ctlURLDownload::Request(const QUrl& parsed) {
     request.userName = CurUserName;
     request.password = CurPassword;
     address_ = parsed;
+    inBody_ = false;
+    progress_.clear();
     transfer_ = transport_.Start(request, *this);
+    // One timer watches the attempt, and most steps end before it fires.
+    StopWatch();
+    const std::int64_t now = door().MonotonicMs();
+    headDueAt_ = ProcessTimeOut > 0 ? now + std::int64_t{ProcessTimeOut} * 1000 : 0;
+    if (headDueAt_ > 0) Watch(now, headDueAt_);
 }
 
 void ctlURLDownload::CancelDownload() {
@@ -247,16 +237,23 @@ bool ctlURLDownload::TakeTransferBody(const char* data, std::size_t size) {
 }
 
 void ctlURLDownload::TransferHeadArrived(int) {
-    answered_ = true;
     inBody_ = true;
+    headDueAt_ = 0;
     lastByteAt_ = door().MonotonicMs();
-    // Without a deadline nothing watches the attempt until its body begins; a head that came
-    // late finds the watch set for the deadline. Its stalls are watched from now on.
-    if (transfer_ != 0 && (watch_ == 0 || watchAt_ > lastByteAt_ + kStallMs)) {
+    progress_.assign(1, {lastByteAt_, transport_.ProgressOf(transfer_).receivedBytes});
+    // The body's progress is watched from now on.
+    if (transfer_ != 0) {
         StopWatch();
-        Watch(lastByteAt_, lastByteAt_ + kStallMs);
+        Watch(lastByteAt_, NextLook(lastByteAt_));
     }
+    NoteAnswer();
     if (ProcessStatus != kReceiving) Inet1_StateChanged(kReceiving);
+}
+
+void ctlURLDownload::NoteAnswer() {
+    if (answered_) return;
+    answered_ = true;
+    emit answerBegan();
 }
 
 void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
@@ -295,8 +292,7 @@ void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
 
 void ctlURLDownload::FollowRedirect(const std::string& target) {
     // The redirect's own page is not the content; the next head is waited for anew.
-    answered_ = true;
-    inBody_ = false;
+    NoteAnswer();
     heldBody_.clear();
     if (file_) {
         file_->Discard();
@@ -322,23 +318,52 @@ void ctlURLDownload::FollowRedirect(const std::string& target) {
 void ctlURLDownload::OnWatch() {
     if (transfer_ == 0) return;
     const std::int64_t now = door().MonotonicMs();
-    if (deadlineAt_ > 0 && now >= deadlineAt_) {
-        FailTransfer("no whole answer within " + std::to_string(ProcessTimeOut) + " seconds",
-                     answered_ ? AttemptFailure::Other : AttemptFailure::Silent);
+    if (!inBody_) {
+        if (headDueAt_ > 0 && now >= headDueAt_) {
+            FailTransfer("no answer within " + std::to_string(ProcessTimeOut) + " seconds",
+                         answered_ ? AttemptFailure::Other : AttemptFailure::Silent);
+        } else if (headDueAt_ > 0) {
+            Watch(now, headDueAt_);
+        }
         return;
     }
-    // The transport knows when the body last moved (its bytes, or a slice of its decoding).
-    lastByteAt_ = std::max(lastByteAt_, transport_.LastActivityMs(transfer_));
-    if (inBody_ && now - lastByteAt_ >= kStallMs) {
+    // The transport knows when the body last moved (its bytes, or a slice of its decoding), and
+    // what of it came over the connection.
+    const Transport::Progress progress = transport_.ProgressOf(transfer_);
+    lastByteAt_ = std::max(lastByteAt_, progress.lastActivityMs);
+    if (now - lastByteAt_ >= kStallMs) {
         FailTransfer("no byte for " + std::to_string(kStallMs / 1000) + " seconds",
                      AttemptFailure::Stalled);
         return;
     }
-    if (inBody_)
-        Watch(now, deadlineAt_ > 0 ? std::min(deadlineAt_, lastByteAt_ + kStallMs)
-                                   : lastByteAt_ + kStallMs);
-    else if (deadlineAt_ > 0)
-        Watch(now, deadlineAt_);
+    if (ProcessTimeOut > 0) {
+        // What came since the last look a whole window ago: the looks come at least every
+        // kStallMs, so that look is at most that much older than the window.
+        const std::int64_t window = std::int64_t{ProcessTimeOut} * 1000;
+        progress_.push_back({now, progress.receivedBytes});
+        while (progress_.size() >= 2 && progress_[1].at <= now - window) progress_.pop_front();
+        if (progress_.front().at <= now - window &&
+            progress.receivedBytes - progress_.front().bytes < kLowSpeedBytes) {
+            FailTransfer("less than " + std::to_string(kLowSpeedBytes / 1024) + " KB in " +
+                             std::to_string(ProcessTimeOut) + " seconds",
+                         AttemptFailure::Stalled);
+            return;
+        }
+    }
+    Watch(now, NextLook(now));
+}
+
+std::int64_t ctlURLDownload::NextLook(std::int64_t now) const {
+    std::int64_t at = lastByteAt_ + kStallMs;
+    if (ProcessTimeOut > 0) {
+        const std::int64_t window = std::int64_t{ProcessTimeOut} * 1000;
+        for (const Progress& look : progress_)
+            if (look.at + window > now) {
+                at = std::min(at, look.at + window);
+                break;
+            }
+    }
+    return at;
 }
 
 void ctlURLDownload::FailTransfer(const std::string& why, AttemptFailure failure) {
@@ -424,7 +449,7 @@ void ctlURLDownload::DropTransfer() {
     DropSaveJob();
     heldBody_.clear();
     if (transfer_ != 0) {
-        const CurlTransport::Id id = transfer_;
+        const Transport::Id id = transfer_;
         transfer_ = 0;
         transport_.Abort(id);
     }

@@ -1,7 +1,7 @@
 // The download control: downloads one URL at a time over HTTP or HTTPS into a file, as a
-// state machine over the program's one transport (CurlTransport), driven by its events and by a
-// timer of the platform door that watches the attempt's deadline and, once an answer has begun,
-// its stalls. The download window holds five of them; its scheduler gives each free one a URL,
+// state machine over the program's one transport, driven by its events and by a timer of the
+// platform door that watches the wait for the answer's head and, once an answer has begun, its
+// progress. The download window holds five of them; its scheduler gives each free one a URL,
 // and decides when a failed URL goes again. The body goes to a temporary file beside the target
 // (written on the writer thread, see kHeldBodyLimit), which is renamed onto it only when the whole
 // response has arrived.
@@ -10,12 +10,13 @@
 #include <QObject>
 #include <QUrl>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 
 #include "AttemptFailure.h"
-#include "CurlTransport.h"
 #include "Door.h"
+#include "Transport.h"
 
 namespace vel {
 
@@ -59,10 +60,13 @@ public:
     static constexpr int kComplete = 12;
     // Redirects followed within one attempt at most.
     static constexpr int kMaxRedirects = 10;
-    // An answer that has begun and then brings no byte for this long fails as stalled; the wait
-    // for its head is bounded only by the attempt's deadline, since a server may take long to
-    // compose a page.
+    // An attempt fails when the head of its answer has not come within ProcessTimeOut seconds
+    // of its request (a redirect's target is a request of its own; a server may take long to
+    // compose a page), when its answer has begun and then brings no byte for kStallMs, or when
+    // less than kLowSpeedBytes of it have come in the last ProcessTimeOut seconds. A transfer
+    // that keeps arriving is never cut, however long it takes.
     static constexpr std::int64_t kStallMs = 20000;
+    static constexpr std::uint64_t kLowSpeedBytes = 1024;
     // The controls write their files on a thread of their own: the body is held in memory and,
     // once whole, the writer opens the temporary file, writes it and renames it onto
     // SaveFilePath (a body of kHeldBodyLimit bytes or more has its file opened and written as it
@@ -72,7 +76,7 @@ public:
     // attempt is cancelled meanwhile.
     static constexpr std::size_t kHeldBodyLimit = 1024 * 1024;
 
-    explicit ctlURLDownload(CurlTransport& transport, QObject* parent = nullptr);
+    explicit ctlURLDownload(Transport& transport, QObject* parent = nullptr);
     ~ctlURLDownload() override;
 
     // ---- properties (the scheduler reads and writes them directly) -----------------------
@@ -86,8 +90,9 @@ public:
     // Whether a response whose reading failed is still saved. A body that breaks off is a
     // communication error here and never saved under its name, whatever this says.
     bool SaveOnError = true;
-    // The deadline of one whole attempt, in seconds of the door's monotonic clock, from its
-    // start through redirects to the last byte (0 or less: none).
+    // The time-out of an attempt, in seconds of the door's monotonic clock: the longest wait for
+    // the head of an answer, and the window in which at least kLowSpeedBytes must come (0 or
+    // less: neither is watched; stalls are).
     std::int16_t ProcessTimeOut = 90;
     std::int32_t ControlWidth = 0;
     std::int16_t PassCountMax = 0;       // attempts allowed for this URL
@@ -111,7 +116,7 @@ public:
 
     // Starts (or restarts) the transfer of DownloadURL into SaveFilePath: takes the user name
     // and password parts off the URL part, counts the attempt, cancels a transfer still running,
-    // and sends the GET at once; the attempt's deadline counts from the GET. The outcome comes
+    // and sends the GET at once; the wait for its head counts from the GET. The outcome comes
     // through Inet1_StateChanged. An address that is not http or https, or an empty save path,
     // ends the attempt in error at once. A response is saved only with a final status (200 or
     // more, but not 429, 502, 503 or 504) and a body that its framing says is whole; anything
@@ -126,8 +131,8 @@ public:
     // Sets ControlWidth and the text boxes' width (the width less their left edge, the frame
     // margin and a gap, but at least a minimum) and shows them.
     void ResizeControlWidth(std::int32_t ControlWidthValue);
-    // A state reported by the transfer: shows its caption; 11 (communication error, also the
-    // deadline) and states outside 0 to 12 end the attempt in error; 12 saves the response.
+    // A state reported by the transfer: shows its caption; 11 (communication error, also a
+    // time-out) and states outside 0 to 12 end the attempt in error; 12 saves the response.
     void Inet1_StateChanged(int State);
 
     // True while a transfer is executing.
@@ -141,6 +146,9 @@ public:
     static constexpr std::int32_t kTextBoxMinWidth = 67;
 
 signals:
+    // The server answered the attempt (the head of an answer, or a redirect, came): once an
+    // attempt, before its end.
+    void answerBegan();
     // The attempt ended: ProcessResult became 2 (saved) or 3 (error).
     void attemptEnded();
 
@@ -149,16 +157,22 @@ private:
     bool TakeTransferBody(const char* data, std::size_t size) override;
     void TransferHeadArrived(int status) override;
     void TransferEnded(const TransferOutcome& outcome) override;
-    // Sends the attempt's first GET and starts its deadline.
+    // Sends the attempt's first GET.
     void SendAttempt();
-    // Sends the GET of one step of the attempt (the address, or a redirect's target).
+    // Sends the GET of one step of the attempt (the address, or a redirect's target), and watches
+    // the wait for its head.
     void Request(const QUrl& url);
     void FollowRedirect(const std::string& target);
-    // The watch of the attempt: its deadline has come, or its answer has stalled (a transfer still
-    // running then ends in error), or it looks again later.
+    // Notes that the server answered (once an attempt).
+    void NoteAnswer();
+    // The watch of the attempt: the wait for its head has lasted too long, or its answer has
+    // stalled or goes too slowly (a transfer still running then ends in error), or it looks
+    // again later.
     void OnWatch();
     // Starts the watch's timer for the time `at` of the door's clock.
     void Watch(std::int64_t now, std::int64_t at);
+    // When the watch of a body looks next: for a stall, or when a look falls out of the window.
+    std::int64_t NextLook(std::int64_t now) const;
     void StopWatch();
     // Ends the attempt as a communication error of the kind and logs why.
     void FailTransfer(const std::string& why, AttemptFailure failure);
@@ -178,19 +192,25 @@ private:
     void EndAttempt(std::int16_t result);
     void Show();
 
-    CurlTransport& transport_;
-    CurlTransport::Id transfer_ = 0;  // the running step's transfer, 0 when none
-    QUrl address_;                    // the running step's address
+    Transport& transport_;
+    Transport::Id transfer_ = 0;  // the running step's transfer, 0 when none
+    QUrl address_;                // the running step's address
     std::unique_ptr<WholeFile> file_;
     int saveErrno_ = 0;     // why the file did not take the body
     std::string heldBody_;  // the body not yet written
     struct SaveJob;
     std::shared_ptr<SaveJob> saveJob_;  // the file in the writer's hands, null when none
     TimerId watch_ = 0;                 // the door's timer of the running attempt, 0 when none
-    std::int64_t watchAt_ = 0;          // when it falls due
-    std::int64_t deadlineAt_ = 0;       // the attempt's deadline on the door's clock (0: none)
+    std::int64_t headDueAt_ = 0;        // the running step's head must have come by then (0: none)
     std::int64_t lastByteAt_ = 0;       // when the body last brought something
-    bool inBody_ = false;               // the final answer's head has come: its stalls are watched
+    bool inBody_ = false;               // the final answer's head has come: its progress is watched
+    // The body's bytes received so far at the watch's looks, oldest first, back to the last look
+    // that lies a whole time-out window ago: what came in the last window.
+    struct Progress {
+        std::int64_t at;
+        std::uint64_t bytes;
+    };
+    std::deque<Progress> progress_;
     int redirects_ = 0;
     bool answered_ = false;  // something of an answer came in this attempt (a head, a redirect)
     unsigned cancels_ = 0;   // counts CancelDownload calls

@@ -294,9 +294,8 @@ std::string GzipBrBomb(std::size_t members) {
 // While such a bomb decodes, the event loop runs between its slices: another control's file
 // arrives meanwhile, and the attempt's deadline ends the bomb's attempt when it comes (where
 // decoding it whole inside curl's callback saved it, seconds later, before either).
-TEST_F(DownloadControlTest, ABombsDecodingLetsOtherTransfersGoOnAndEndsAtItsDeadline) {
-    // 1 GB of gzip members in a body of some 200 KB: seconds of decoding, which the deadline
-    // cuts short.
+TEST_F(DownloadControlTest, ABombsDecodingLetsOtherTransfersGoOn) {
+    // 1 GB of gzip members in a body of some 200 KB: seconds of decoding.
     server.Route("/bomb", Encoded(GzipBrBomb(std::size_t{50} * 1000 * 1000), "gzip, br"));
     server.Route("/page", Page("page"));
     control->ProcessTimeOut = 60;
@@ -314,17 +313,7 @@ TEST_F(DownloadControlTest, ABombsDecodingLetsOtherTransfersGoOnAndEndsAtItsDead
     ASSERT_TRUE(RunUntil([&] { return other.ProcessResult != 1; }));
     EXPECT_EQ(other.ProcessResult, 2);
     EXPECT_EQ(control->ProcessResult, 1);
-    // Its decoding goes on slice after slice as the clock moves: no stall, but the deadline.
-    for (int second = 1; second < 60; ++second) {
-        door_.AdvanceMs(1000);
-        QCoreApplication::processEvents();
-    }
-    EXPECT_EQ(control->ProcessResult, 1);
-    door_.AdvanceMs(1000);
-    EXPECT_EQ(control->ProcessResult, 3);
-    EXPECT_EQ(
-        LogCount("Failed attempt 1 (no whole answer within 60 seconds) URL=" + server.Url("/bomb")),
-        1);
+    control->CancelDownload();
     EXPECT_EQ(SavedNames(), std::vector<std::string>{"P.csv"});
 }
 
@@ -439,11 +428,11 @@ TEST_F(DownloadControlTest, RefusedAndDroppedConnectionsAreErrors) {
     EXPECT_TRUE(SavedNames().empty());
 }
 
-// The deadline and the watch for stalls run on the door's monotonic clock, which the test moves:
-// the transfers are real, the time that passes for them is the test's. An attempt that receives
-// nothing fails at its deadline (a server may take long to compose a page); one whose body has
-// begun fails as stalled once no byte came for 20 s.
-TEST_F(DownloadControlTest, AnAttemptEndsAtItsDeadlineOrWhenItsBodyStalls) {
+// The watch of an attempt runs on the door's monotonic clock, which the test moves: the transfers
+// are real, the time that passes for them is the test's. An attempt that receives nothing fails
+// when the wait for its head reaches the time-out (a server may take long to compose a page); one
+// whose body has begun fails as stalled once no byte came for 20 s.
+TEST_F(DownloadControlTest, AnAttemptEndsWhenItsHeadIsLateOrItsBodyStalls) {
     HttpBehaviour stalledBody = Page(GeneratedBody(5000));
     stalledBody.stallAt = 2000;
     const struct {
@@ -454,7 +443,7 @@ TEST_F(DownloadControlTest, AnAttemptEndsAtItsDeadlineOrWhenItsBodyStalls) {
         const char* logged;
     } cases[] = {
         {"/silent", testing::Stalled(), 60000, AttemptFailure::Silent,
-         "(no whole answer within 60 seconds)"},
+         "(no answer within 60 seconds)"},
         {"/stalled", stalledBody, ctlURLDownload::kStallMs, AttemptFailure::Stalled,
          "(no byte for 20 seconds)"},
     };
@@ -510,28 +499,29 @@ TEST_F(DownloadControlTest, ABodyThatStallsAfterALateHeadFailsAsStalled) {
     server.AnswerPerTick(0);
 }
 
-TEST_F(DownloadControlTest, TheDeadlineIsForTheWholeAttemptAcrossRedirectsAndArrivingBytes) {
-    // The deadline counts from the start of the attempt, whatever the redirects and the bytes
-    // that keep coming (an inactivity time-out would not end this attempt).
+// The wait for a head counts from each request: a redirect that came at 6 s leads to a request
+// whose head is waited for its own 10 s (a deadline for the whole attempt would end it at 10 s).
+TEST_F(DownloadControlTest, TheWaitForAHeadCountsFromEachRequestOfARedirect) {
     HttpBehaviour moved;
-    moved.location = "/part";
+    moved.location = "/late";
     server.Route("/hop", moved);
-    HttpBehaviour part = Page(GeneratedBody(5000));
-    part.stallAt = 2000;
-    server.Route("/part", part);
+    server.Route("/late", testing::Stalled());
     control->ProcessTimeOut = 10;
     control->DownloadURL = server.Url("/hop");
     control->SaveFilePath = TempPath("P.csv");
     control->StartDownload();
+    // Nothing goes out before the event loop runs: the redirect comes at 6 s.
     door_.AdvanceMs(6000);
-    // The final answer's head has come, and its body has begun to arrive.
-    ASSERT_TRUE(RunUntil([&] { return control->ProcessStatus == ctlURLDownload::kReceiving; }));
-    door_.AdvanceMs(3999);
-    EXPECT_EQ(control->ProcessResult, 1);
+    ASSERT_TRUE(RunUntil([&] { return server.RequestsFor("/late") == 1; }));
+    door_.AdvanceMs(9999);
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kRunning);
     door_.AdvanceMs(1);
-    EXPECT_EQ(control->ProcessResult, 3);
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kFailed);
+    // The redirect was an answer: no silent host.
+    EXPECT_EQ(control->LastFailure, AttemptFailure::Other);
+    EXPECT_EQ(LogCount("Failed attempt 1 (no answer within 10 seconds) URL=" + server.Url("/hop")),
+              1);
     EXPECT_TRUE(SavedNames().empty());
-    EXPECT_EQ(LogCount("Attempt="), 0);
 }
 
 TEST_F(DownloadControlTest, EveryAttemptHasOneDeadlineAndAnEndedAttemptNone) {

@@ -195,7 +195,7 @@ TEST_F(TarquelProgramTest, SighupQuitsAnUnattendedRunAsSigtermDoes) {
 }
 
 void TarquelProgramTest::QuitsAnUnattendedRunWithErrorOn(int signal) {
-    server.RoutePrefix("/stall/", testing::Stalled());
+    server.RoutePrefix("/stall/", testing::StalledBody());
     std::string list;
     for (int i = 1; i <= 8; ++i)
         list += "SaveTo(S" + std::to_string(i) + ".csv):" + server.Url("/stall/x") + "\r\n";

@@ -40,10 +40,12 @@ protected:
         for (const char* name : kProxyVariables) ::unsetenv(name);
         // The same for the certificate authorities: a test that trusts others names them.
         for (const char* name : kCertificateVariables) ::unsetenv(name);
-        DownloadForm::SetFirstRetryPauseMs(0);
+        DownloadSchedule::Timings timings;
+        timings.firstRetryPauseMs = 0;
+        DownloadForm::SetScheduleTimings(timings);
     }
     void TearDown() override {
-        DownloadForm::SetFirstRetryPauseMs(DownloadForm::kFirstRetryPauseMs);
+        DownloadForm::SetScheduleTimings(DownloadSchedule::Timings{});
         // Lets the socket notifiers and sockets that were deleted later go before the next test.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         PlatformFixture::TearDown();

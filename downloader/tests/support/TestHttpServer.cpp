@@ -65,6 +65,12 @@ HttpBehaviour Stalled() {
     return b;
 }
 
+HttpBehaviour StalledBody() {
+    HttpBehaviour b = Page("data and more");
+    b.stallAt = 4;
+    return b;
+}
+
 HttpBehaviour Raw(const std::string& bytes, bool repeat) {
     HttpBehaviour b;
     b.raw = bytes;

@@ -68,6 +68,9 @@ struct HttpBehaviour {
 HttpBehaviour Page(const std::string& body, int status = 200, int delayMs = 0);
 // No answer at all: the request stays in flight until the client drops it.
 HttpBehaviour Stalled();
+// A head and the body's first bytes, and then nothing: the server answered, and its transfer
+// stays in flight until the client drops it.
+HttpBehaviour StalledBody();
 // The raw bytes as the whole answer (see HttpBehaviour::raw).
 HttpBehaviour Raw(const std::string& bytes, bool repeat = false);
 

@@ -96,18 +96,19 @@ public:
     // clock at its deadline. Timers started by a firing timer fire too when they fall due.
     void AdvanceMs(std::int64_t ms) {
         const std::int64_t target = monotonic_ + std::max<std::int64_t>(ms, 0);
-        for (;;) {
-            auto next = std::min_element(timers_.begin(), timers_.end(), [](auto& a, auto& b) {
-                return a.second.due < b.second.due ||
-                       (a.second.due == b.second.due && a.first < b.first);
-            });
-            if (next == timers_.end() || next->second.due > target) break;
-            monotonic_ = std::max(monotonic_, next->second.due);
-            const std::function<void()> run = std::move(next->second.run);
-            timers_.erase(next);
-            run();
-        }
+        for (auto next = Earliest(); next != timers_.end() && next->second.due <= target;
+             next = Earliest())
+            Fire(next);
         monotonic_ = target;
+    }
+    // Moves the monotonic clock to the earliest pending timer (started first, first when equal)
+    // and fires that one alone; false, with nothing changed, when no timer is pending. A
+    // simulation steps its world so, one event at a time.
+    bool FireNext() {
+        const auto next = Earliest();
+        if (next == timers_.end()) return false;
+        Fire(next);
+        return true;
     }
     // Timers started and neither fired nor cancelled.
     size_t PendingTimers() const { return timers_.size(); }
@@ -257,6 +258,21 @@ private:
         std::int64_t due = 0;
         std::function<void()> run;
     };
+
+    // The timer that falls due first (started first when equal), or end().
+    std::map<TimerId, Timer>::iterator Earliest() {
+        return std::min_element(timers_.begin(), timers_.end(), [](auto& a, auto& b) {
+            return a.second.due < b.second.due ||
+                   (a.second.due == b.second.due && a.first < b.first);
+        });
+    }
+    // Moves the clock to the timer's deadline and fires it.
+    void Fire(std::map<TimerId, Timer>::iterator timer) {
+        monotonic_ = std::max(monotonic_, timer->second.due);
+        const std::function<void()> run = std::move(timer->second.run);
+        timers_.erase(timer);
+        run();
+    }
 
     std::optional<Answer> Take(const std::string& kind, const std::string& what) {
         if (queue_.empty()) {

@@ -1,0 +1,204 @@
+// The schedule of a download run: which entry of the list goes next on a free control, when one
+// that failed goes again and when one is given up, by the health of its host and of the save
+// folder (Outages) and by its host's pace (HostPace). Every entry's state is kept here, in one
+// place; the download window looks at the entries it is asked to, hands the chosen ones to its
+// controls, and tells the schedule what became of each attempt. Nothing here waits, yields or
+// reads a clock: the caller gives the time.
+//
+// A URL's own trouble and its host's. A failure tells of the host when it found no server (a
+// refused or reset connection, a name that does not resolve), or, unless other URLs of the host
+// saved files meanwhile or since the URL's own first failure, when it met the deadline with
+// nothing received, stalled, or was refused for the host's load (429, 502, 503, 504); of the save
+// folder when the folder took no file. Such failures may begin an outage (Outages); the attempts
+// charged to a place's URLs since its last saved file, and the attempts during its outage, are
+// explained by it and cost nothing (each refunded once), and URLs given up by their attempts go
+// again. A failed URL goes again after a pause (kFirstRetryPauseMs, doubling; the first pause
+// each time where its failure was a refusal for load while its host saved files), behind the
+// URLs that have not failed; its control takes the next URL meanwhile. A URL is given up after
+// the attempts its list allows, or, where every failure of it was a refusal for load while its
+// host saved files, after as many as make bad luck unlikely at the host's share of such answers
+// to first attempts (so that a random share of refusals loses no URL; at most
+// kMaxAttemptsOfBadLuck).
+//
+// Hosts in trouble. A host that has not answered yet in this run, or one of whose attempts has
+// waited slowAnswerMs for its head without it, has one attempt at a time (probes included) until
+// it answers. The hosts in trouble (out, or waiting long) hold together at most all controls but
+// one; where they hold every control while another host's URL waits (or the list has URLs not yet
+// looked at), the newest attempt of theirs that has no answer is stopped and goes again later,
+// at no cost, so that a healthy host always moves. While the save folder is out, its probe is the
+// only attempt.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "AttemptFailure.h"
+#include "HostPace.h"
+#include "Outages.h"
+
+namespace vel {
+
+class DownloadSchedule {
+public:
+    using Host = Outages::Host;
+    static constexpr std::int64_t kNever = Outages::kNever;
+    static constexpr int kMaxAttemptsOfBadLuck = 20;
+    static constexpr int kProbesAtOnce = 2;
+
+    struct Timings {
+        Outages::Timings outages;
+        HostPace::Timings pace;
+        std::int64_t firstRetryPauseMs = 1000;
+        std::int64_t maxRetryPauseMs = 64000;
+        std::int64_t slowAnswerMs = 10000;
+    };
+
+    // A run of entries 1..entries over `controls` controls, each URL allowed `attemptsMax`
+    // attempts; the save folder is named in the log as `saveFolderName`.
+    DownloadSchedule(int entries, int controls, int attemptsMax, const std::string& saveFolderName,
+                     const Timings& timings);
+
+    // What a free control does next: nothing for now, look at an entry of the list (then
+    // Looked), or start an attempt of an entry (then Started), a probe of `probed` when that is
+    // not -1.
+    struct Step {
+        enum class Kind { None, Look, Start };
+        Kind kind = Kind::None;
+        int entry = 0;
+        Host probed = -1;
+    };
+    Step Next(std::int64_t now);
+    // The look that Next asked for: whether the entry is to be downloaded, its host's origin and
+    // its URL as the log names it.
+    void Looked(int entry, bool wanted, const std::string& origin, const std::string& logUrl);
+    // The attempt that Next chose has started.
+    void Started(int entry, std::int64_t now);
+    // The attempts counted against the entry so far, and those it is allowed now.
+    int Attempts(int entry) const { return At(entry).attempts; }
+    int Allowed(int entry) const;
+    // The server answered the entry's attempt under way.
+    void Answered(int entry);
+    // The entry's attempt saved its file, or failed; `retryAfterMs`: the delay its answer asked
+    // for, or -1.
+    void Saved(int entry, std::int64_t now);
+    void Failed(int entry, AttemptFailure why, std::int64_t retryAfterMs, std::int64_t now);
+    // Takes up what fell due by now: pauses that ended, outages at their limit, attempts that
+    // have waited long for their head. Returns the entries whose attempts are to be stopped to
+    // free a control; the caller stops each and calls Stopped.
+    std::vector<int> Advance(std::int64_t now);
+    void Stopped(int entry);
+    // The earliest time after `now` at which something falls due; kNever.
+    std::int64_t WakeAt(std::int64_t now) const;
+    // Every entry of the list has been looked at (the final wait may begin).
+    bool ListLooked() const { return next_ > count_; }
+    // Nothing waits and nothing runs.
+    bool Done() const;
+
+    // What the status line says of the run's trouble: the first place out and when its next
+    // probe may go, else the first host whose pace is lowered; `place` empty when there is none.
+    struct Trouble {
+        std::string place;
+        bool out = false;
+        std::int64_t nextProbeAt = 0;
+        int limit = 0;
+        std::int64_t gapMs = 0;
+    };
+    Trouble TroubleNow() const;
+
+private:
+    enum class Status { Unlooked, Skipped, Waiting, Pausing, Running, Saved, GivenUp };
+    struct Entry {
+        Status status = Status::Unlooked;
+        Host host = -1;
+        int attempts = 0;           // charged to it
+        bool failed = false;        // it failed: it goes behind the entries that have not
+        bool onlyLoad = true;       // every failure a refusal for load while its host saved files
+        bool stalled = false;       // an attempt stalled or met its deadline: probes pass it over
+        bool answered = false;      // its attempt under way has an answer
+        Host probed = -1;           // the place its attempt under way probes
+        Host givenUpIn = -1;        // the place whose outage gave it up; -1: by its attempts
+        bool paced = false;         // its attempt under way went at its host's pace (no probe)
+        HostPace::Start paceStart;  // how it started
+        std::int64_t startedAt = 0;
+        long savesAtStart = 0;         // the host's saved files when its attempt started
+        long savesAtFailure = -1;      // ... when its first failed attempt started
+        long savesAtLastFailure = -1;  // ... at its last failure
+        std::string url;               // as the log names it
+    };
+    struct Place {
+        explicit Place(const HostPace& p) : pace(p) {}
+        HostPace pace;
+        std::deque<int> fresh;   // waiting entries that never failed, in list order
+        std::deque<int> failed;  // waiting entries that failed
+        int running = 0;         // attempts under way (probes too)
+        bool answered = false;   // something of it answered in this run
+        bool slow = false;       // an attempt waited long for its head, and none answered since
+        long saves = 0;
+        std::int64_t lastSaveAt = 0;
+        int firstAnswers = 0;  // answers to first attempts, and refusals for load among them
+        int firstRefused = 0;
+        std::vector<int> charged;  // the entries charged for failures since its last saved file
+    };
+
+    Entry& At(int entry) { return entries_[static_cast<std::size_t>(entry)]; }
+    const Entry& At(int entry) const { return entries_[static_cast<std::size_t>(entry)]; }
+    Place& PlaceOf(Host host) { return places_[static_cast<std::size_t>(host)]; }
+    const Place& PlaceOf(Host host) const { return places_[static_cast<std::size_t>(host)]; }
+    Host HostOf(const std::string& origin);
+
+    bool Out(Host place) const { return health_.StateOf(place) == Outages::State::Out; }
+    bool GivenUp(Host host) const;
+    bool InTrouble(Host host) const { return Out(host) || PlaceOf(host).slow; }
+    // The attempts of hosts in trouble under way.
+    int TroubleRunning() const;
+    // The attempts the host may have under way: one until it answers, else its pace's.
+    int Cap(Host host) const;
+    // Whether an attempt (no probe) of the host may start now.
+    bool MayStart(Host host, std::int64_t now) const;
+    // Whether a probe of the out host may start now.
+    bool MayProbe(Host host, std::int64_t now) const;
+    // Whether the host may carry the save folder's probe now.
+    bool MayCarry(Host host, std::int64_t now) const;
+    // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
+    // those that never failed or of those that did.
+    template <typename May>
+    bool TakeWaiting(bool failed, const May& may, int& entry);
+    // Takes a waiting entry of the host for its probe: one that never failed, else one that did
+    // not stall, else the first.
+    bool TakeProbe(Host host, int& entry);
+    // The entry waits for its host (its pace, its outage) or a control: at the back of its queue,
+    // or at the front.
+    void Hold(int entry, bool front = false);
+    // The attempt under way of the entry is over.
+    void Finish(int entry);
+    void Refund(int entry);
+    void GiveUp(int entry, Host place);
+    void OutageBegan(Host place);
+    void OutageEnded(Host place);
+    // Gives up the waiting and pausing entries of the place (all for the save folder).
+    void GiveUpWaiting(Host place);
+    bool Covers(Host place, Host host) const {
+        return place == Outages::kSaveFolder || place == host;
+    }
+    void LogPace(Host host, HostPace::Change change);
+    std::int64_t RetryPause(int attempt) const;
+
+    int count_;
+    int controls_;
+    int attemptsMax_;
+    Timings timings_;
+    Outages health_;
+    std::vector<Place> places_;  // by host; 0 is the save folder
+    std::map<std::string, Host> byOrigin_;
+    std::vector<Entry> entries_;               // by entry, from 1
+    std::multimap<std::int64_t, int> pauses_;  // pausing entries by the end of their pause
+    std::vector<int> running_;                 // entries with an attempt under way
+    int next_ = 1;                             // the list's next entry to look at
+    std::size_t waiting_ = 0;                  // the entries in the queues
+    std::uint64_t starts_ = 0;                 // attempts started
+};
+
+}  // namespace vel

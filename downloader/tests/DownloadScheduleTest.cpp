@@ -1,0 +1,719 @@
+// The download run's schedule on a simulated network and clock: the real download window and
+// controls, whose transfers a simulated network stands in for, on the scripted door's clock and
+// timers, with the files written at once on the test's thread. A table of named scenarios (hosts
+// that fail, flap, shed load, err at random, stall, drip or never answer, a save folder that fills
+// up), and a seeded sweep of random host behaviours that checks what must always hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "DownloadForm.h"
+#include "DownloaderFixture.h"
+#include "DownloaderState.h"
+#include "FileWriter.h"
+#include "SimNetwork.h"
+#include "WholeFile.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::SimAnswer;
+using testing::SimNetwork;
+using testing::SimRequest;
+using testing::SimServed;
+using Behaviour = SimNetwork::Behaviour;
+
+// ---- what hosts answer (times from the start of the run) -----------------------------------
+
+SimAnswer Page(std::int64_t headAfterMs = 10) {
+    SimAnswer a;
+    a.headAfterMs = headAfterMs;
+    return a;
+}
+SimAnswer Status(int status, const std::string& retryAfter = "") {
+    SimAnswer a;
+    a.status = status;
+    a.retryAfter = retryAfter;
+    return a;
+}
+SimAnswer Refused() {
+    SimAnswer a;
+    a.kind = SimAnswer::Kind::Refused;
+    return a;
+}
+SimAnswer Silent() {
+    SimAnswer a;
+    a.kind = SimAnswer::Kind::Silent;
+    return a;
+}
+// A head and the body's first bytes, then nothing.
+SimAnswer StalledBody() {
+    SimAnswer a;
+    a.stallAfter = 4;
+    return a;
+}
+// A body that breaks off after its first bytes.
+SimAnswer Broken() {
+    SimAnswer a;
+    a.breakAfter = 3;
+    return a;
+}
+
+Behaviour Always(const SimAnswer& a) {
+    return [a](const SimRequest&) { return a; };
+}
+const Behaviour kPages = Always(Page());
+// `trouble` while `when` holds of the request, else `otherwise`.
+Behaviour While(std::function<bool(const SimRequest&)> when, Behaviour trouble,
+                Behaviour otherwise = kPages) {
+    return [=](const SimRequest& r) { return when(r) ? trouble(r) : otherwise(r); };
+}
+// Refused from `from` to `to`.
+Behaviour Down(std::int64_t from, std::int64_t to, Behaviour otherwise = kPages) {
+    return While([=](const SimRequest& r) { return r.at >= from && r.at < to; }, Always(Refused()),
+                 std::move(otherwise));
+}
+// Up `upMs`, then refusing `downMs`, and so on until `untilMs`.
+Behaviour Flapping(std::int64_t downMs, std::int64_t upMs, std::int64_t untilMs,
+                   Behaviour otherwise = kPages) {
+    return While(
+        [=](const SimRequest& r) { return r.at < untilMs && r.at % (downMs + upMs) >= upMs; },
+        Always(Refused()), std::move(otherwise));
+}
+// `trouble` for the URLs `which` holds of.
+Behaviour ForUrls(std::function<bool(int)> which, Behaviour trouble, Behaviour otherwise = kPages) {
+    return While([=](const SimRequest& r) { return which(r.n); }, std::move(trouble),
+                 std::move(otherwise));
+}
+// Takes one request every 1000 / perSecond ms (the others answered `status`), as a rate limit
+// without a burst does.
+Behaviour RateLimited(double perSecond, int status = 429) {
+    auto last = std::make_shared<std::int64_t>(-1000000);
+    return [=](const SimRequest& r) {
+        if (r.at - *last < static_cast<std::int64_t>(1000 / perSecond)) return Status(status);
+        *last = r.at;
+        return Page();
+    };
+}
+// Answers `perSecond` requests a second, those beyond waiting in turn (nginx's limit_req with a
+// burst): a healthy host that is not fast.
+Behaviour Paced(double perSecond) {
+    auto next = std::make_shared<std::int64_t>(0);
+    return [=](const SimRequest& r) {
+        *next = std::max(*next, r.at) + static_cast<std::int64_t>(1000 / perSecond);
+        return Page(*next - r.at);
+    };
+}
+// `status` to a seeded share of requests, whatever the pace; `otherwise` to the others.
+Behaviour RandomShare(double share, unsigned seed, int status = 503, Behaviour otherwise = kPages) {
+    auto random = std::make_shared<std::mt19937>(seed);
+    return [=](const SimRequest& r) {
+        return std::uniform_real_distribution<double>(0, 1)(*random) < share ? Status(status)
+                                                                             : otherwise(r);
+    };
+}
+
+// ---- the run -------------------------------------------------------------------------------
+
+struct Host {
+    std::string name;
+    int urls;
+    Behaviour behaviour;
+};
+
+// What a run did.
+struct Outcome {
+    std::vector<SimServed> requests;            // times from the start of the run
+    std::map<std::string, std::int64_t> saved;  // "<host> <n>" -> when its file was saved
+    std::vector<std::string> log;               // the log's lines of the run
+    std::int64_t endedAt = 0;
+    // Whether the log has `times` lines that hold the text.
+    int Lines(const std::string& text) const {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
+            return l.find(text) != std::string::npos;
+        }));
+    }
+    // The saved files of the host, and the last of them.
+    int Saved(const std::string& host) const {
+        return static_cast<int>(std::count_if(saved.begin(), saved.end(), [&](auto& s) {
+            return s.first.rfind(host + " ", 0) == 0;
+        }));
+    }
+    std::int64_t LastSaved(const std::string& host) const {
+        std::int64_t last = -1;
+        for (const auto& [key, at] : saved)
+            if (key.rfind(host + " ", 0) == 0) last = std::max(last, at);
+        return last;
+    }
+    // The requests of URL n of the host.
+    int Requests(const std::string& host, int n = 0) const {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](auto& r) {
+            return r.host == host && (n == 0 || r.n == n);
+        }));
+    }
+};
+
+// Checks every start of an attempt that a control shows: never beyond the attempts allowed.
+class AttemptWatch : public DownloadControlView {
+public:
+    void ShowTexts(const ctlURLDownload& c) override {
+        if (c.labAction == "Start") {
+            ++starts;
+            if (c.PassCount > c.PassCountMax) overdrawn.push_back(c.DownloadURL);
+        }
+    }
+    void ShowWidths(std::int32_t, std::int32_t) override {}
+    int starts = 0;
+    std::vector<std::string> overdrawn;
+};
+
+class DownloadScheduleTest : public testing::DownloaderFixture {
+protected:
+    void SetUp() override {
+        DownloaderFixture::SetUp();
+        FileWriter::SetInline(true);
+        DownloadForm::SetScheduleTimings(DownloadSchedule::Timings{});
+    }
+    void TearDown() override {
+        InjectFullDisk(false);
+        FileWriter::SetInline(false);
+        DownloaderFixture::TearDown();
+    }
+
+    // Runs the list (the hosts' URLs in order, or taken in turn when `interleaved`) to its end on
+    // a new simulated network; fails when it has not ended within `boundMs` of simulated time.
+    // `atEvent` runs before every event with the time since the start (the save folder's
+    // trouble). `oneAttempt`: an automatic run of a plain list, one attempt per URL.
+    Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs, bool interleaved = false,
+                    const std::function<void(std::int64_t)>& atEvent = nullptr,
+                    bool oneAttempt = false) {
+        SimNetwork net;
+        door_.AdvanceMs(10000000);  // far from the last run's times
+        const std::int64_t start = door_.MonotonicMs();
+        std::string list;
+        std::vector<std::pair<const Host*, int>> order;
+        for (const Host& h : hosts) {
+            net.AddHost(h.name, [start, b = h.behaviour](const SimRequest& r) {
+                SimRequest since = r;
+                since.at -= start;
+                return b(since);
+            });
+            for (int n = 1; n <= h.urls; ++n) order.push_back({&h, n});
+        }
+        if (interleaved)
+            std::stable_sort(order.begin(), order.end(),
+                             [](auto& a, auto& b) { return a.second < b.second; });
+        for (const auto& [h, n] : order)
+            list += "SaveTo(" + h->name + "-" + std::to_string(n) +
+                    ".txt):" + SimNetwork::Url(h->name, n) + "\r\n";
+        const std::string listName = oneAttempt ? "S.list" : "S.eodurls";
+        const std::string folder = TempPath(oneAttempt ? "Out/" : "S-EOD/");
+        fs::remove_all(folder);
+        WriteFile(TempPath(listName), list);
+        const size_t logStart = LogTexts().size();
+
+        DownloadForm form(&net);
+        std::vector<int> ended;
+        form.endProgram = [&](int status) { ended.push_back(status); };
+        for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(&watch_);
+        if (atEvent) atEvent(0);
+        if (oneAttempt) {
+            AutomationMode = 1;
+            AutoRunMode = 1;
+            AutomationListPath = TempPath(listName);
+            AutomationSaveFolder = folder;
+            AutomationResultPath = TempPath("Run.dwnresult");
+            form.Form_Load();
+        } else {
+            AutomationMode = 0;
+            form.Form_Load();
+            form.SetUrlListText(listName);
+        }
+        form.mnuStartDownloading_Click();
+        while (form.IsRunning()) {
+            if (door_.MonotonicMs() - start > boundMs) {
+                ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
+                break;
+            }
+            if (atEvent) atEvent(door_.MonotonicMs() - start);
+            if (!door_.FireNext()) {
+                ADD_FAILURE() << "the run waits for nothing";
+                break;
+            }
+        }
+        Outcome run;
+        run.endedAt = door_.MonotonicMs() - start;
+        if (form.IsRunning()) form.mnuBreakDownloading_Click();
+        for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(nullptr);
+        const std::vector<std::string> log = LogTexts();
+        run.log.assign(log.begin() + static_cast<std::ptrdiff_t>(logStart), log.end());
+        for (SimServed r : net.Requests()) {
+            r.at -= start;
+            if (r.endedAt >= 0) r.endedAt -= start;
+            run.requests.push_back(r);
+        }
+        // Every file holds a 200's body of its URL, and only a URL that had one has a file.
+        for (const Host& h : hosts)
+            for (int n = 1; n <= h.urls; ++n) {
+                const std::string path = folder + h.name + "-" + std::to_string(n) + ".txt";
+                const auto whole =
+                    std::find_if(run.requests.begin(), run.requests.end(), [&](auto& r) {
+                        return r.host == h.name && r.n == n && r.whole && r.status == 200;
+                    });
+                if (!Exists(path)) {
+                    // A URL not saved is logged as given up.
+                    const std::string url = " URL=" + SimNetwork::Url(h.name, n);
+                    EXPECT_TRUE(std::any_of(
+                        run.log.begin(), run.log.end(),
+                        [&](auto& l) {
+                            return l.rfind("Given up", 0) == 0 && l.size() >= url.size() &&
+                                   l.compare(l.size() - url.size(), url.size(), url) == 0;
+                        }))
+                        << h.name << " " << n << " is neither saved nor given up";
+                    continue;
+                }
+                EXPECT_NE(whole, run.requests.end()) << path;
+                if (whole == run.requests.end()) continue;
+                EXPECT_EQ(ReadFile(path), SimNetwork::Body(h.name, n, 200)) << path;
+                run.saved[h.name + " " + std::to_string(n)] = whole->endedAt;
+            }
+        EXPECT_EQ(watch_.overdrawn, std::vector<std::string>{}) << "attempts beyond those allowed";
+        watch_.overdrawn.clear();
+        return run;
+    }
+
+    // The last lines of the run's log, for a failure's message.
+    static std::string LogTail(const Outcome& o, size_t lines = 30) {
+        std::string tail;
+        for (size_t i = o.log.size() > lines ? o.log.size() - lines : 0; i < o.log.size(); ++i)
+            tail += o.log[i] + "\n";
+        return tail;
+    }
+
+    AttemptWatch watch_;
+};
+
+// A list on the simulated network and what the run must make of it.
+struct Scenario {
+    const char* name;
+    std::vector<Host> hosts;
+    int saved;                  // the files that arrive
+    std::int64_t endsWithinMs;  // the run has ended by then
+    std::function<void(const Outcome&)> check = nullptr;
+    bool interleaved = false;
+    // Before every event, with the time (the save folder's trouble).
+    std::function<void(std::int64_t)> atEvent = nullptr;
+    bool oneAttempt = false;  // an automatic run of a plain list: one attempt per URL
+    DownloadSchedule::Timings timings = {};
+};
+
+// No request arrives within `ms` after an answer 503 that asked for that pause.
+std::function<void(const Outcome&)> NoRequestWithin(std::int64_t ms) {
+    return [ms](const Outcome& o) {
+        for (const SimServed& busy : o.requests) {
+            if (busy.status != 503) continue;
+            for (const SimServed& r : o.requests)
+                EXPECT_FALSE(r.at > busy.endedAt && r.at < busy.endedAt + ms)
+                    << r.host << " " << r.n << " at " << r.at << ", 503 at " << busy.endedAt;
+        }
+    };
+}
+
+// The most requests of the host under way at once from `from` to `to`.
+int PeakUnderWay(const Outcome& o, const std::string& host, std::int64_t from, std::int64_t to) {
+    int peak = 0;
+    for (const SimServed& r : o.requests) {
+        if (r.host != host || r.at < from || r.at >= to) continue;
+        peak = std::max(peak, static_cast<int>(std::count_if(
+                                  o.requests.begin(), o.requests.end(), [&](const SimServed& q) {
+                                      return q.host == host && q.at <= r.at &&
+                                             (q.endedAt < 0 || q.endedAt > r.at);
+                                  })));
+    }
+    return peak;
+}
+
+TEST_F(DownloadScheduleTest, NamedScenarios) {
+    const auto paced = [](double perSecond, Behaviour trouble,
+                          std::function<bool(const SimRequest&)> when) {
+        return While(std::move(when), std::move(trouble), Paced(perSecond));
+    };
+    const auto at = [](std::int64_t from, std::int64_t to) {
+        return [=](const SimRequest& r) { return r.at >= from && r.at < to; };
+    };
+    const std::vector<Scenario> scenarios = {
+        // ---- outages: however long, often or many, they cost no file ----
+        {"a host that flaps, down 2 s and up 2 s",
+         {{"h", 60, Flapping(2000, 2000, 40000, Paced(4))}},
+         60,
+         60000},
+        {"a URL that always breaks off, on a host that flaps, pays all its own attempts",
+         {{"h", 60,
+           ForUrls([](int n) { return n == 1; }, Always(Broken()),
+                   Flapping(3000, 3000, 40000, Paced(4)))}},
+         59,
+         90000,
+         [](const Outcome& o) { EXPECT_LE(o.Requests("h", 1), 6); }},
+        {"a host up 3 s in every 8, never when probes 8 s apart would come",
+         {{"h", 20,
+           paced(4, Always(Refused()),
+                 [](const SimRequest& r) {
+                     return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
+                 })}},
+         20,
+         100000},
+        {"an outage of 90 s", {{"h", 40, Down(2000, 92000, Paced(8))}}, 40, 110000},
+        {"three outages of 45 s in one list",
+         {{"h", 60,
+           paced(4, Always(Refused()),
+                 [](const SimRequest& r) {
+                     return (r.at >= 1000 && r.at < 46000) || (r.at >= 52000 && r.at < 97000) ||
+                            (r.at >= 103000 && r.at < 148000);
+                 })}},
+         60,
+         170000},
+        {"a host down 1 s and up 1 s, 800 URLs at 30 a second",
+         {{"h", 800, Flapping(1000, 1000, 1 << 30, Paced(30))}},
+         800,
+         300000},
+        {"a list of one URL whose host is down for 20 s", {{"h", 1, Down(0, 20000)}}, 1, 40000},
+        {"URLs given up by their one attempt go again when an outage explains it",
+         {{"h", 20, Down(0, 5000)}},
+         20,
+         30000,
+         nullptr,
+         false,
+         nullptr,
+         true},
+        {"a host whose outages save a file each, until the run's total",
+         {{"h", 100,
+           [window = std::make_shared<std::int64_t>(-1)](const SimRequest& r) {
+               // The first request of every 10 s is answered, every other one refused.
+               if (r.at / 10000 == *window) return Refused();
+               *window = r.at / 10000;
+               return Page();
+           }}},
+         5,
+         80000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines(" lasted 50 s in this run: its remaining URLs are given up."), 1);
+         },
+         false,
+         nullptr,
+         false,
+         DownloadSchedule::Timings{{1000, 8000, 20000, 50000}}},
+        {"a host down for the whole run",
+         {{"h", 30, Always(Refused())}},
+         0,
+         130000,
+         [](const Outcome& o) {
+             // Three attempts, then probes one at a time (it never answered) 1, 2 and 4 s and
+             // then 6 to 8 s apart, until the outage has lasted its limit.
+             EXPECT_GE(o.endedAt, 120000);
+             EXPECT_GE(o.Requests("h"), 3 + 15);
+             EXPECT_LE(o.Requests("h"), 3 + 22);
+             EXPECT_EQ(o.Lines("Given up in the outage of ") + o.Lines("Given up after attempt"),
+                       30);
+         }},
+        {"a host that refuses every connection, beside a live one, costs its limit and no more",
+         {{"d", 20, Always(Refused())}, {"h", 20, kPages}},
+         20,
+         125000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.LastSaved("h"), 1000);
+             EXPECT_GE(o.endedAt, 120000);
+             EXPECT_EQ(o.Lines("Outage of http://d:80 lasted 120 s with no file saved: its "
+                               "remaining URLs are given up."),
+                       1);
+         },
+         true},
+        // ---- a URL's own trouble costs only its own attempts ----
+        {"five URLs that always answer 503 at the head of the list",
+         {{"h", 35, ForUrls([](int n) { return n <= 5; }, Always(Status(503)))}},
+         30,
+         45000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.LastSaved("h"), 5000);
+             EXPECT_EQ(o.Lines("Given up after attempt"), 5);
+         }},
+        {"every tenth URL always answers 503",
+         {{"h", 60, ForUrls([](int n) { return n % 10 == 0; }, Always(Status(503)))}},
+         54,
+         45000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Given up after attempt"), 6);
+             EXPECT_EQ(o.Lines("Outage of"), 0);
+         }},
+        {"URLs whose answers break off pause without holding a control",
+         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(Broken()), Paced(8))}},
+         40,
+         30000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.LastSaved("h"), 7000);
+             // A failed URL goes again behind the URLs that have not failed, after a pause of
+             // 1 s, then 2, 4 and 8 s.
+             std::vector<std::int64_t> times;
+             for (const SimServed& r : o.requests)
+                 if (r.n == 1) times.push_back(r.at);
+             ASSERT_EQ(times.size(), 5u);
+             EXPECT_GE(times[1], std::max<std::int64_t>(o.requests[44].at, 1000));
+             for (size_t i = 2; i < times.size(); ++i) {
+                 const std::int64_t pause = std::int64_t{1000} << (i - 1);
+                 EXPECT_GE(times[i] - times[i - 1], pause) << i;
+                 EXPECT_LE(times[i] - times[i - 1], pause + 500) << i;
+             }
+         }},
+        {"five URLs that break off at the head of the list keep no other URL waiting",
+         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(Broken()))}},
+         40,
+         30000,
+         [](const Outcome& o) { EXPECT_LT(o.LastSaved("h"), 1000); }},
+        {"three URLs stall after their head",
+         {{"h", 30, ForUrls([](int n) { return n % 8 == 0; }, Always(StalledBody()))}},
+         27,
+         150000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.LastSaved("h"), 1000);
+             EXPECT_EQ(o.Lines("(no byte for 20 seconds)"), 15);
+             EXPECT_EQ(o.Lines("Outage of"), 0);
+         }},
+        // ---- probes ----
+        {"a host that comes up late, the first URLs it is asked for stalling after their head",
+         {{"h", 30,
+           Down(0, 10000,
+                ForUrls([](int n) { return n >= 9 && n <= 11; }, Always(StalledBody())))}},
+         27,
+         250000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 30000); }},
+        {"probes pass over URLs that stalled",
+         {{"h", 5, ForUrls([](int n) { return n <= 4; }, Always(StalledBody()), Down(0, 45000))}},
+         1,
+         250000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 51000); }},
+        {"probes pass over URLs that never answered",
+         {{"h", 2, ForUrls([](int n) { return n == 1; }, Always(Silent()), Down(0, 75000))}},
+         1,
+         420000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 84000); }},
+        {"probes go to each URL of the host in turn, past one that always breaks off",
+         {{"h", 3, ForUrls([](int n) { return n == 3; }, Always(Broken()), Down(0, 20000))}},
+         2,
+         60000},
+        {"a stalled probe of one host holds no other host's probes",
+         {{"o", 1, Down(0, 3500, Always(Silent()))}, {"h", 10, Down(0, 30000)}},
+         10,
+         200000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 38500); }},
+        {"a host that takes connections and never answers",
+         {{"h", 12, Always(Silent())}},
+         0,
+         300000,
+         [](const Outcome& o) {
+             // It never answered: one attempt at a time, its outage at its first time-out.
+             EXPECT_EQ(PeakUnderWay(o, "h", 0, 1 << 30), 1);
+             const auto end = std::find_if(o.log.begin(), o.log.end(), [](const std::string& l) {
+                 return l.find(" lasted 120 s") != std::string::npos;
+             });
+             ASSERT_NE(end, o.log.end());
+             EXPECT_EQ(std::count_if(end, o.log.end(),
+                                     [](const std::string& l) {
+                                         return l.find("Failed attempt") != std::string::npos;
+                                     }),
+                       0);
+         }},
+        // ---- load ----
+        {"a rate limit of one request a second answering 429",
+         {{"h", 20, RateLimited(1)}},
+         20,
+         40000,
+         [](const Outcome& o) {
+             EXPECT_LE(std::count_if(o.requests.begin(), o.requests.end(),
+                                     [](const SimServed& r) { return r.status == 429; }),
+                       20);
+         }},
+        {"a rate limit of five requests a second answering 429, taken near its rate",
+         {{"h", 300, RateLimited(5)}},
+         300,
+         75000},
+        {"a rate limit of five requests a second answering 503, taken near its rate",
+         {{"h", 300, RateLimited(5, 503)}},
+         300,
+         75000},
+        {"a server that takes one request in three, answering 429 to the others",
+         {{"h", 30,
+           [count = std::make_shared<int>(0)](const SimRequest&) {
+               return ++*count % 3 == 0 ? Page() : Status(429);
+           }}},
+         30,
+         900000},
+        {"20 % of answers 503 at random, whatever the pace",
+         {{"h", 200, RandomShare(0.2, 1)}},
+         200,
+         30000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Given up"), 0);
+             EXPECT_EQ(o.Lines("do not fall as its pace falls"), 1);
+         }},
+        {"10 % of answers 503 at random", {{"h", 400, RandomShare(0.1, 2)}}, 400, 30000},
+        {"a URL that always answers 503 on a host that errs at random is given up after its "
+         "attempts",
+         {{"h", 200,
+           ForUrls([](int n) { return n == 7; }, Always(Status(503)), RandomShare(0.2, 3))}},
+         199,
+         60000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Given up after attempt"), 1);
+             EXPECT_GE(o.Requests("h", 7), 5);
+             EXPECT_LE(o.Requests("h", 7), DownloadSchedule::kMaxAttemptsOfBadLuck);
+         }},
+        {"503 with Retry-After: 2 for 8 s",
+         {{"h", 40, paced(4, Always(Status(503, "2")), at(2000, 10000))}},
+         40,
+         40000,
+         NoRequestWithin(2000)},
+        {"a host that shed load for a moment comes back to its full pace",
+         {{"h", 150, paced(20, Always(Status(503)), at(1000, 1500))}},
+         150,
+         60000,
+         [](const Outcome& o) {
+             // Back at its full pace, however it found its way there.
+             const auto last = std::find_if(o.log.rbegin(), o.log.rend(), [](const std::string& l) {
+                 return l.rfind("Pace of ", 0) == 0;
+             });
+             ASSERT_NE(last, o.log.rend());
+             EXPECT_TRUE(last->find(" back to full.") != std::string::npos ||
+                         last->find(" stays full") != std::string::npos)
+                 << *last;
+         }},
+        {"a host that answers four requests a second and 503 once takes two at a time for a second",
+         {{"h", 30, paced(4, Always(Status(503)), at(1000, 1250))}},
+         30,
+         30000,
+         [](const Outcome& o) {
+             const auto busy = std::find_if(o.requests.begin(), o.requests.end(),
+                                            [](const SimServed& r) { return r.status == 503; });
+             ASSERT_NE(busy, o.requests.end());
+             EXPECT_LE(PeakUnderWay(o, "h", busy->endedAt, busy->endedAt + 1000), 2);
+         }},
+        {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too",
+         {{"h", 20, paced(1, Always(Status(503, "5")), at(0, 12000))}},
+         20,
+         60000,
+         NoRequestWithin(5000)},
+        {"503 asking for an hour's pause, which is held to 30 s",
+         {{"h", 20, paced(4, Always(Status(503, "3600")), at(2000, 2250))}},
+         20,
+         60000,
+         [](const Outcome& o) {
+             const auto busy = std::find_if(o.requests.begin(), o.requests.end(),
+                                            [](const SimServed& r) { return r.status == 503; });
+             ASSERT_NE(busy, o.requests.end());
+             const auto next = std::find_if(busy + 1, o.requests.end(), [&](const SimServed& r) {
+                 return r.at > busy->endedAt;
+             });
+             ASSERT_NE(next, o.requests.end());
+             EXPECT_GE(next->at - busy->endedAt, 30000);
+             EXPECT_LE(next->at - busy->endedAt, 31000);
+             EXPECT_EQ(o.Lines("http://h:80 asks for no request within 3600 s (Retry-After): none "
+                               "goes for 30 s."),
+                       1);
+         }},
+        // ---- hosts in trouble hold no other host's transfers ----
+        {"one silent host with two URLs, then a healthy host's 300 at 30 a second",
+         {{"s", 2, Always(Silent())}, {"h", 300, Paced(30)}},
+         300,
+         400000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 15000); }},
+        {"three silent hosts with two URLs each, then the same 300",
+         {{"s", 2, Always(Silent())},
+          {"t", 2, Always(Silent())},
+          {"u", 2, Always(Silent())},
+          {"h", 300, Paced(30)}},
+         300,
+         400000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 20000); }},
+        {"six silent hosts at the head: the newest of their attempts makes way",
+         {{"s", 1, Always(Silent())},
+          {"t", 1, Always(Silent())},
+          {"u", 1, Always(Silent())},
+          {"v", 1, Always(Silent())},
+          {"w", 1, Always(Silent())},
+          {"x", 1, Always(Silent())},
+          {"h", 100, Paced(30)}},
+         100,
+         400000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.LastSaved("h"), 25000);
+             EXPECT_GE(o.Lines("Stopped to free a control for another host"), 1);
+         }},
+        {"before any host has answered, one host's first URLs take no more than one control",
+         {{"a", 10, Always(Page(500))}, {"b", 10, kPages}},
+         20,
+         10000,
+         [](const Outcome& o) {
+             EXPECT_EQ(PeakUnderWay(o, "a", 0, 500), 1);
+             EXPECT_LE(o.LastSaved("b"), 500);
+         }},
+        {"a server that takes 5 s to answer every request",
+         {{"h", 100, Always(Page(5000))}},
+         100,
+         130000},
+        // ---- the save folder ----
+        {"a save folder that is full for 40 s",
+         {{"h", 30, Paced(4)}},
+         30,
+         60000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Outage of the save folder "), 2);
+             // Meanwhile only its probes go, 1, 2, 4 s and then 6 to 8 s apart.
+             EXPECT_LE(
+                 std::count_if(o.requests.begin(), o.requests.end(),
+                               [](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }),
+                 8);
+         },
+         false,
+         [](std::int64_t t) { InjectFullDisk(t < 40000); }},
+        {"a save folder full for 10 s while its one host is down from 2 s to 40 s",
+         {{"h", 30, Down(2000, 40000, Paced(4))}},
+         30,
+         70000,
+         nullptr,
+         false,
+         [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+        {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
+         {{"h", 20, paced(4, Always(Status(503, "5")), at(1000, 1250))}},
+         20,
+         40000,
+         NoRequestWithin(5000),
+         false,
+         [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+        {"a save folder that stays full",
+         {{"h", 30, Paced(4)}},
+         0,
+         130000,
+         nullptr,
+         false,
+         [](std::int64_t) { InjectFullDisk(true); }},
+    };
+    for (const Scenario& s : scenarios) {
+        SCOPED_TRACE(s.name);
+        DownloadForm::SetScheduleTimings(s.timings);
+        const Outcome o = RunList(s.hosts, s.endsWithinMs, s.interleaved, s.atEvent, s.oneAttempt);
+        InjectFullDisk(false);
+        int saved = 0;
+        for (const Host& h : s.hosts) saved += o.Saved(h.name);
+        EXPECT_EQ(saved, s.saved) << LogTail(o);
+        if (s.check) s.check(o);
+    }
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,110 @@
+// A simulated network for the tests of the download schedule: it stands in for the program's
+// transport on the scripted door's clock and timers, with no socket, no thread and no wall time,
+// so that a run of minutes takes milliseconds and gives the same answer on any machine. Each host
+// ("http://<name>/p/<n>" are its URLs) answers every request as a behaviour of the test says: a
+// page after a delay, at once or at a given rate, a status with a Retry-After, a body that stalls,
+// drips or breaks off, a refused connection, a name that does not resolve, or a connection that
+// is taken and never answered. Every request is recorded with what became of it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Door.h"
+#include "Transport.h"
+
+namespace vel::testing {
+
+// What a host answers to one request.
+struct SimAnswer {
+    enum class Kind {
+        Page,        // an answer with the status below
+        Refused,     // the connection is refused
+        Unresolved,  // the host's name does not resolve
+        Silent,      // the connection is taken and nothing ever comes
+    };
+    Kind kind = Kind::Page;
+    int status = 200;
+    // From the request to the head (to the refusal for Refused and Unresolved).
+    std::int64_t headAfterMs = 10;
+    // The body's size (its bytes are SimNetwork::Body's); -1: the default page of the URL.
+    std::int64_t bodyBytes = -1;
+    // > 0: the body comes at this rate, a tenth of it every 100 ms; else whole with the head.
+    std::int64_t bytesPerSecond = 0;
+    // >= 0: the body stops after this many bytes, the connection kept open.
+    std::int64_t stallAfter = -1;
+    // > 0: after the head, one byte every so many milliseconds, for ever.
+    std::int64_t dripEveryMs = 0;
+    // >= 0: the connection breaks off after this many bytes of the body.
+    std::int64_t breakAfter = -1;
+    // The Retry-After field (seconds), when not empty.
+    std::string retryAfter;
+};
+
+struct SimRequest {
+    std::string host;
+    int n = 0;            // the URL's number
+    std::int64_t at = 0;  // on the door's clock
+    int ofHost = 0;       // the request's number among its host's, from 1
+};
+
+// What became of a request.
+struct SimServed {
+    std::string host;
+    int n = 0;
+    std::int64_t at = 0;        // when it was made
+    std::int64_t endedAt = -1;  // when it ended (answered whole, refused, broken off, aborted)
+    int status = 0;             // the answer's status; 0 when none came
+    bool whole = false;         // its answer came whole
+};
+
+class SimNetwork : public Transport {
+public:
+    using Behaviour = std::function<SimAnswer(const SimRequest&)>;
+
+    // A host whose requests the behaviour answers; a host that was not added does not resolve.
+    void AddHost(const std::string& name, Behaviour behaviour);
+    static std::string Url(const std::string& host, int n);
+    // The body of an answer of the status to URL n of the host, `bytes` long (-1: the default
+    // page): a saved file must hold exactly the body of a 200.
+    static std::string Body(const std::string& host, int n, int status, std::int64_t bytes = -1);
+
+    Id Start(const TransferRequest& request, TransferClient& client) override;
+    void Abort(Id id) override;
+    Progress ProgressOf(Id id) const override;
+
+    const std::vector<SimServed>& Requests() const { return served_; }
+    // The transfers of the host under way now, and the most there were at once.
+    int InFlight(const std::string& host) const;
+    int PeakInFlight(const std::string& host) const;
+
+private:
+    struct Transfer {
+        TransferClient* client = nullptr;
+        std::size_t served = 0;  // its record
+        SimAnswer answer;
+        std::string body;
+        std::size_t sent = 0;
+        std::int64_t lastActivity = 0;
+        TimerId timer = 0;
+    };
+    // The transfer's next event after `ms`.
+    void Next(Id id, std::int64_t ms, void (SimNetwork::*step)(Id));
+    void SendHead(Id id);
+    void SendBody(Id id);
+    // Hands the client up to `bytes` more of the body; false when the transfer ended meanwhile.
+    bool Send(Id id, std::size_t bytes);
+    void End(Id id, const TransferOutcome& outcome);
+
+    std::map<std::string, Behaviour> hosts_;
+    std::map<std::string, int> requestsOf_;
+    std::map<std::string, int> peak_;
+    std::map<Id, Transfer> transfers_;
+    std::vector<SimServed> served_;
+    Id lastId_ = 0;
+};
+
+}  // namespace vel::testing
