@@ -179,7 +179,8 @@ void StallLateStart() {
         constexpr int kCount = 60, kStalled = 5;
         constexpr double kUpAfter = 5;
         BenchServer server(OutagePage(), kPace, [](int n) {
-            return n <= kStalled ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+            return n <= kStalled ? BenchServer::Answer::StallAfterHead()
+                                 : BenchServer::Answer::Page();
         });
         TarquelRun run(s.folder, s.program, "run");
         const RunEnd end = run.Run(
@@ -202,7 +203,7 @@ void StalledAmong300() {
         constexpr int kCount = 300;
         const auto stalls = [](int n) { return n % 30 == 15; };
         BenchServer server(OutagePage(), kPace, [&](int n) {
-            return stalls(n) ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+            return stalls(n) ? BenchServer::Answer::StallAfterHead() : BenchServer::Answer::Page();
         });
         server.Listen();
         TarquelRun run(s.folder, s.program, "run");
@@ -357,7 +358,7 @@ void Silent() {
 void OneUrl() {
     Guarded([&](Setting& s) {
         const std::string name = "tarquel_one_url_down_20s";
-        BenchServer server(OutagePage(), 0, [](int) { return BenchServer::Answer::Page; });
+        BenchServer server(OutagePage(), 0, [](int) { return BenchServer::Answer::Page(); });
         TarquelRun run(s.folder, s.program, "run");
         const RunEnd end = run.Run(
             1, [&](int i) { return server.Url(i); }, 300,
