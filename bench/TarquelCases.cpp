@@ -125,7 +125,7 @@ void ReportFiles(const std::string& name, const TarquelRun& run, int good, const
     Report(name + "_errors", run.Files().others, "files");
 }
 
-void Flapping(const std::string& name, int pages, double down, double up) {
+void Flapping(const std::string& name, int pages, double down, double up, double cap) {
     Guarded([&](Setting& s) {
         PacedNginx nginx(s.folder / "nginx");
         TarquelRun run(s.folder, s.program, "run");
@@ -133,7 +133,7 @@ void Flapping(const std::string& name, int pages, double down, double up) {
         bool isDown = false;
         int outages = 0;
         const RunEnd end = run.Run(
-            pages, [&](int i) { return nginx.Url(i); }, 600,
+            pages, [&](int i) { return nginx.Url(i); }, cap,
             [&](double now) {
                 if (start < 0) {
                     if (Arrived(run.SaveFolder()) > 0) start = now;

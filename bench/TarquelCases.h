@@ -116,7 +116,7 @@ inline const std::vector<std::string> kFileFigures = {"lost", "errors", "seconds
 inline const std::vector<std::string> kTimeFigures = {"seconds", "capped"};
 
 // `pages` paced pages; nginx is up for `up` s from the first file that arrives, then down for
-// `down` s, and so on to the run's end (capped at 600 s): the kFileFigures of case `name`.
-void Flapping(const std::string& name, int pages, double down, double up);
+// `down` s, and so on to the run's end (capped at `cap` s): the kFileFigures of case `name`.
+void Flapping(const std::string& name, int pages, double down, double up, double cap = 600);
 
 }  // namespace vel::bench

@@ -32,7 +32,9 @@
 //                             for none before the run's cap of 120 s [within 75 s];
 //   tarquel_flapping_1down_1up_800, _2000
 //                             800 and 2000 paced pages of nginx, up for 1 s from the first file,
-//                             then down for 1 s, and so on [0 lost; the 800 within 300 s].
+//                             then down for 1 s, and so on; the 2000 capped at 1800 s, not 600,
+//                             so that their _lost is what the run gave up, not what the cap cut
+//                             [0 lost; the 800 within 300 s].
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -258,7 +260,7 @@ const vel::bench::Register kFlapping800(
     Figures({"tarquel_flapping_1down_1up_800"}, kFileFigures));
 const vel::bench::Register kFlapping2000(
     "tarquel_flapping_1down_1up_2000",
-    [] { Flapping("tarquel_flapping_1down_1up_2000", 2000, 1, 1); },
+    [] { Flapping("tarquel_flapping_1down_1up_2000", 2000, 1, 1, 1800); },
     Figures({"tarquel_flapping_1down_1up_2000"}, kFileFigures));
 
 }  // namespace
