@@ -1,11 +1,15 @@
 // The files of the benchmarks that run programs beside them: whole text files written and read,
 // the pages their servers answer with, the failure that ends a benchmark's body (its caller
-// reports it and ends with status 1), and how the programs they measure are started.
+// reports it and ends with status 1), how the programs they measure are started and run to their
+// end, and curl as they run it for comparison.
 #pragma once
 
 #include <sys/prctl.h>
+#include <sys/resource.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +61,62 @@ inline QProcessEnvironment UnattendedEnvironment() {
           "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
         env.remove(QString::fromLatin1(name));
     return env;
+}
+
+// The CPU seconds (user and system) of the children that have ended.
+inline double ChildrenCpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Finished {
+    double seconds = 0;  // wall
+    double cpu = 0;      // the whole process's
+    int exitCode = 0;    // -1 when it did not end normally
+};
+
+// Runs the program in the environment to its end, its output dropped, ended with the benchmark.
+// Fail when it does not start.
+inline Finished RunToEnd(const QString& program, const QStringList& arguments,
+                         const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    EndWithParent(process);
+    const double cpu = ChildrenCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    if (!process.waitForStarted(-1)) Fail(program.toStdString() + " did not start");
+    process.waitForFinished(-1);
+    Finished f;
+    f.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    f.cpu = ChildrenCpuSeconds() - cpu;
+    f.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return f;
+}
+
+// The curl program; Fail when it is not installed.
+inline QString CurlProgram() {
+    const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
+    if (curl.isEmpty()) Fail("curl is not installed");
+    return curl;
+}
+
+// The lines of curl's config file that save the URL into the file.
+inline std::string CurlConfigEntry(const std::string& url, const std::filesystem::path& output) {
+    return "url = \"" + url + "\"\noutput = \"" + output.string() + "\"\n";
+}
+
+// How the benchmarks run curl beside Tarquel: five transfers at a time, as Tarquel's, and quiet
+// but for errors; the entries of the config file, and the options after these.
+inline QStringList CurlParallelArguments(const std::filesystem::path& config,
+                                         const QStringList& options = {}) {
+    return QStringList{"--parallel", "--parallel-max", "5", "--silent", "--show-error"} + options +
+           QStringList{"--config", QString::fromStdString(config.string())};
 }
 
 }  // namespace vel::bench

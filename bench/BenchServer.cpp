@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 
 #include "BenchFiles.h"
@@ -19,8 +21,6 @@
 namespace vel::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The n of a request line "GET /f/<n>.html HTTP/1.1", -1 for any other.
 int NumberOf(const std::string& requestLine) {
@@ -34,6 +34,36 @@ int NumberOf(const std::string& requestLine) {
     return end > prefix.size() && requestLine.compare(end, 6, ".html ") == 0 ? n : -1;
 }
 
+// The reason phrase of the statuses that the plans use.
+const char* Reason(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Status";
+    }
+}
+
+// A whole answer of the status with a short text of its own as its body.
+std::string ShortAnswer(int status) {
+    const std::string text = std::to_string(status) + " " + Reason(status) + "\n";
+    return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
+           "\r\n\r\n" + text;
+}
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -42,12 +72,14 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-BenchServer::BenchServer(std::string page, double pace, Plan plan)
+BenchServer::BenchServer(std::string page, double pace, Plan plan, Busy busy)
     : page_(std::move(page)),
       interval_(pace > 0 ? std::chrono::duration_cast<Clock::duration>(
                                std::chrono::duration<double>(1.0 / pace))
                          : Clock::duration::zero()),
       plan_(std::move(plan)),
+      busy_(busy),
+      random_(busy.seed),
       nextTurn_(Clock::now()) {
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -95,6 +127,10 @@ int BenchServer::RequestsFor(int n) const {
     return it == requestsFor_.end() ? 0 : it->second;
 }
 
+std::string BenchServer::Body(std::size_t size) {
+    return NumberedLinesPage(size, "of a page of its own size");
+}
+
 void BenchServer::Loop() {
     std::vector<pollfd> polled;
     while (!stop_) {
@@ -105,9 +141,12 @@ void BenchServer::Loop() {
         auto wait = Clock::duration::max();
         const auto now = Clock::now();
         for (const auto& [fd, c] : connections_) {
-            const bool pending = c.sent < c.out.size();
+            const bool pending = Pending(c, now);
             polled.push_back({fd, static_cast<short>(POLLIN | (pending ? POLLOUT : 0)), 0});
-            if (c.waiting) wait = std::min(wait, c.due - now);
+            if (c.waiting)
+                wait = std::min(wait, c.due - now);
+            else if (c.body && !pending)
+                wait = std::min(wait, NextPiece(c) - now);
         }
         int timeoutMs = -1;
         if (wait != Clock::duration::max())
@@ -124,10 +163,13 @@ void BenchServer::Loop() {
             Connection& c = connections_.at(fd);
             bool alive = true;
             if (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) alive = Receive(fd, c);
-            if (alive && !c.stalled && !c.waiting && c.sent == c.out.size()) TakeRequest(c);
+            const auto idle = [&] {
+                return !c.stalled && !c.waiting && c.sent == c.out.size() && !c.body;
+            };
+            if (alive && idle()) TakeRequest(c);
             if (alive && c.waiting && Clock::now() >= c.due) Respond(c);
-            if (alive && c.sent < c.out.size()) alive = Send(fd, c);
-            if (alive && c.closeAfter && !c.waiting && c.sent == c.out.size()) alive = false;
+            if (alive && Pending(c, Clock::now())) alive = Send(fd, c);
+            if (alive && c.closeAfter && idle()) alive = false;
             if (!alive) {
                 ::close(fd);
                 connections_.erase(fd);
@@ -140,6 +182,10 @@ void BenchServer::Accept() {
     for (;;) {
         const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
+        // A head and its body go in sends of their own: without this the body would wait for
+        // the client's delayed acknowledgement of the head (40 ms an answer).
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         connections_[fd];
     }
 }
@@ -157,6 +203,28 @@ bool BenchServer::Receive(int fd, Connection& c) {
     }
 }
 
+std::size_t BenchServer::BodyAllowed(const Connection& c, Clock::time_point now) {
+    if (!c.body) return 0;
+    if (c.answer.rate <= 0) return c.body->size();
+    const double seconds = std::chrono::duration<double>(now - c.bodyFrom).count();
+    const double bytes = std::floor(seconds * c.answer.rate);
+    return bytes >= static_cast<double>(c.body->size()) ? c.body->size()
+                                                        : static_cast<std::size_t>(bytes);
+}
+
+BenchServer::Clock::time_point BenchServer::NextPiece(const Connection& c) {
+    // Pieces of a fiftieth of a second's bytes (one byte at least), not a wake-up for each byte.
+    const double left = static_cast<double>(c.body->size() - c.bodySent);
+    const double piece = std::min(left, std::max(1.0, std::floor(c.answer.rate / 50)));
+    const double until = static_cast<double>(c.bodySent) + piece;
+    return c.bodyFrom + std::chrono::duration_cast<Clock::duration>(
+                            std::chrono::duration<double>(until / c.answer.rate));
+}
+
+bool BenchServer::Pending(const Connection& c, Clock::time_point now) {
+    return c.sent < c.out.size() || (c.body && c.bodySent < BodyAllowed(c, now));
+}
+
 bool BenchServer::Send(int fd, Connection& c) {
     while (c.sent < c.out.size()) {
         const ssize_t put =
@@ -166,6 +234,14 @@ bool BenchServer::Send(int fd, Connection& c) {
     }
     c.out.clear();
     c.sent = 0;
+    if (!c.body) return true;
+    for (std::size_t allowed = BodyAllowed(c, Clock::now()); c.bodySent < allowed;) {
+        const ssize_t put = ::send(fd, c.body->data() + c.bodySent, allowed - c.bodySent,
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        c.bodySent += static_cast<std::size_t>(put);
+    }
+    if (c.bodySent == c.body->size()) c.body = nullptr;
     return true;
 }
 
@@ -180,27 +256,44 @@ void BenchServer::TakeRequest(Connection& c) {
                    requestLine.find(" HTTP/1.0") != std::string::npos;
     c.waiting = true;
     c.due = Clock::now();
+    c.busy = false;
     if (c.n < 0) return;  // a 404 goes at once
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++requestsFor_[c.n];
     }
+    // Every request draws, so that the share's sequence does not depend on the plan.
+    c.busy = static_cast<double>(random_()) < busy_.share * 4294967296.0;
+    if (c.busy) return;  // goes at once
+    c.answer = plan_(c.n);
     c.due = std::max(c.due, nextTurn_);
     nextTurn_ = c.due + interval_;
+    c.due +=
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.answer.delay));
 }
 
 void BenchServer::Respond(Connection& c) {
     c.waiting = false;
-    if (c.n < 0) {
-        c.out = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nNot found";
+    if (c.n < 0 || c.busy || c.answer.status != 200) {
+        c.out = ShortAnswer(c.n < 0 ? 404 : c.busy ? 503 : c.answer.status);
+        busyAnswers_ += c.busy;
         return;
     }
+    const std::string* body = &page_;
+    if (c.answer.size > 0) {
+        auto made = bodies_.find(c.answer.size);
+        if (made == bodies_.end()) made = bodies_.emplace(c.answer.size, Body(c.answer.size)).first;
+        body = &made->second;
+    }
     c.out = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-            std::to_string(page_.size()) + "\r\n\r\n";
-    if (plan_(c.n) == Answer::StallAfterHead)
+            std::to_string(body->size()) + "\r\n\r\n";
+    if (c.answer.stall) {
         c.stalled = true;
-    else
-        c.out += page_;
+        return;
+    }
+    c.body = body;
+    c.bodySent = 0;
+    c.bodyFrom = Clock::now();
 }
 
 }  // namespace vel::bench

@@ -10,13 +10,10 @@
 // Tarquel's speed to curl's (aim: at least 0.8), the median CPU seconds (user and system, the
 // whole process) per 1000 files of each, and the median of the rounds' ratios of Tarquel's CPU
 // to curl's (aim: at most 1.5). Every round's times go to stderr.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -41,20 +38,16 @@ constexpr int kFiles = 10000;
 constexpr std::size_t kPageSize = 20 * 1024;
 constexpr int kRounds = 5;
 
-using vel::bench::EndWithParent;
+using vel::bench::CurlConfigEntry;
+using vel::bench::CurlParallelArguments;
+using vel::bench::CurlProgram;
 using vel::bench::Fail;
+using vel::bench::Finished;
 using vel::bench::NumberedLinesPage;
 using vel::bench::ReadText;
+using vel::bench::RunToEnd;
 using vel::bench::UnattendedEnvironment;
 using vel::bench::WriteText;
-
-// The CPU seconds of the children that have ended.
-double ChildrenCpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // nginx as the downloader's tests start it (TestNginx, a child of the benchmark), serving the one
 // page of its folder for every path under /f/ over plain HTTP and over HTTPS with HTTP/2 (the
@@ -95,29 +88,12 @@ QProcessEnvironment ClientEnvironment() {
     return env;
 }
 
-struct Timing {
-    double seconds = 0;
-    double cpu = 0;
-};
-
-// Runs the program to its end; its wall and CPU seconds.
-Timing Run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(ClientEnvironment());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    EndWithParent(process);
-    const double cpu = ChildrenCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        Fail(program.toStdString() + " failed with status " + std::to_string(process.exitCode()));
-    Timing t;
-    t.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    t.cpu = ChildrenCpuSeconds() - cpu;
-    return t;
+// Runs the program to its end; Fail unless it ends with status 0.
+Finished Run(const QString& program, const QStringList& arguments) {
+    const Finished f = RunToEnd(program, arguments, ClientEnvironment());
+    if (f.exitCode != 0)
+        Fail(program.toStdString() + " failed with status " + std::to_string(f.exitCode));
+    return f;
 }
 
 // Every file 1..kFiles of the folder holds the page.
@@ -142,8 +118,7 @@ public:
         for (int i = 1; i <= kFiles; ++i) {
             const std::string n = std::to_string(i);
             list += "SaveTo(" + n + ".csv):" + nginx.Url(tls, i) + "\r\n";
-            config += "url = \"" + nginx.Url(tls, i) + "\"\noutput = \"" +
-                      (folder_ / "curl" / (n + ".html")).string() + "\"\n";
+            config += CurlConfigEntry(nginx.Url(tls, i), folder_ / "curl" / (n + ".html"));
         }
         WriteText(folder_ / "Bench.eodurls", list);
         WriteText(folder_ / "curl.config", config);
@@ -172,8 +147,8 @@ public:
         fs::remove_all(folder_ / "saved");
         fs::remove(folder_ / "Tarquel.log");
         fs::remove(folder_ / "Bench.dwnresult");
-        const Timing t = Run(QString::fromStdString((folder_ / "Tarquel").string()),
-                             {QString::fromStdString((folder_ / "Bench.dwnparams").string())});
+        const Finished t = Run(QString::fromStdString((folder_ / "Tarquel").string()),
+                               {QString::fromStdString((folder_ / "Bench.dwnparams").string())});
         if (ReadText(folder_ / "Bench.dwnresult") != "OK\r\n") Fail("Tarquel's result is not OK");
         CheckFiles(folder_ / "saved", ".csv", "Tarquel");
         tarquel_.push_back(t);
@@ -182,10 +157,11 @@ public:
     void RunCurl(const QString& curl) {
         fs::remove_all(folder_ / "curl");
         fs::create_directories(folder_ / "curl");
-        const Timing t =
-            Run(curl, {"--parallel", "--parallel-max", "5", "--silent", "--show-error", "--cacert",
-                       QString::fromStdString(TestHttpServer::TrustedCertificateFile()), "--config",
-                       QString::fromStdString((folder_ / "curl.config").string())});
+        const Finished t = Run(
+            curl,
+            CurlParallelArguments(
+                folder_ / "curl.config",
+                {"--cacert", QString::fromStdString(TestHttpServer::TrustedCertificateFile())}));
         CheckFiles(folder_ / "curl", ".html", "curl");
         curl_.push_back(t);
     }
@@ -221,8 +197,8 @@ private:
     }
 
     fs::path folder_;
-    std::vector<Timing> tarquel_;
-    std::vector<Timing> curl_;
+    std::vector<Finished> tarquel_;
+    std::vector<Finished> curl_;
 };
 
 // Where the clients write: a folder in memory (/dev/shm) where there is one. On a disk that
@@ -246,8 +222,7 @@ void AgainstNginx() {
     try {
         const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
         if (!fs::exists(bin / "Tarquel")) Fail("no Tarquel in " + bin.string());
-        const QString curl = QStandardPaths::findExecutable(QStringLiteral("curl"));
-        if (curl.isEmpty()) Fail("curl is not installed");
+        const QString curl = CurlProgram();
         Nginx nginx(folder / "nginx");
         Comparison http(folder / "http", nginx, false, bin / "Tarquel");
         Comparison https(folder / "https", nginx, true, bin / "Tarquel");

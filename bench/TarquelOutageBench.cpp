@@ -47,16 +47,10 @@
 //   tarquel_interleaved           100 URLs, every second one of a port that refuses (the 50 live
 //                                 ones lost 0, under 90 s).
 // The full folder's cases mount a tmpfs, so only as root; they are skipped otherwise.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -64,15 +58,14 @@
 #include <limits>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Bench.h"
 #include "BenchFiles.h"
 #include "BenchServer.h"
+#include "TarquelCases.h"
 #include "TarquelRun.h"
-#include "TestNginx.h"
 
 namespace {
 
@@ -81,174 +74,27 @@ using vel::bench::Among;
 using vel::bench::Arrived;
 using vel::bench::BenchServer;
 using vel::bench::Fail;
+using vel::bench::Figures;
+using vel::bench::Fixed;
+using vel::bench::Flapping;
+using vel::bench::Guarded;
+using vel::bench::kFileFigures;
+using vel::bench::kPace;
+using vel::bench::kPaceZone;
+using vel::bench::kTimeFigures;
+using vel::bench::Nginx;
 using vel::bench::OutagePage;
-using vel::bench::ReadText;
+using vel::bench::PacedNginx;
+using vel::bench::PacedPages;
+using vel::bench::Report;
+using vel::bench::ReportEnd;
+using vel::bench::ReportFiles;
 using vel::bench::RunEnd;
+using vel::bench::Setting;
+using vel::bench::Socket;
 using vel::bench::TarquelRun;
-using vel::bench::WriteText;
-using vel::testing::TestNginx;
 
-constexpr double kPace = 30;  // the servers' requests a second
 constexpr int kArrivedBeforeOutage = 300;
-
-// A loopback socket bound to a free port; listening (a server that takes connections and never
-// answers: the system completes them, nobody reads) or not (the port then refuses).
-class Socket {
-public:
-    explicit Socket(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-            (listening && ::listen(fd_, 4096) != 0))
-            Fail("no loopback socket");
-        port_ = ntohs(address.sin_port);
-    }
-    ~Socket() { ::close(fd_); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    std::string Url(int n) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/f/" + std::to_string(n) + ".html";
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// nginx (the tests' launcher, a child of the benchmark) serving the page as its location lines
-// say. Its folder's file "flag", which the benchmark makes and removes, lets a location change
-// its answer meanwhile (`if (-f <Flag()>)`).
-class Nginx {
-public:
-    // `locations` go into the server block, `http` into the http block. With `accessLog` each
-    // request is logged in the launcher's format (AccessLog) unless `locations` name a log of
-    // their own; without it nothing is logged.
-    Nginx(const fs::path& folder, const std::string& locations, const std::string& http,
-          bool accessLog = false)
-        : folder_(folder) {
-        if (TestNginx::Program().empty())
-            Fail("nginx is not installed (tools/ensure-deps.sh installs it)");
-        fs::create_directories(folder / "www");
-        WriteText(folder / "www" / "page.html", OutagePage());
-        if (!nginx_.Start((folder / "server").string(), (folder / "www").string(),
-                          (accessLog ? "" : "access_log off;\n    ") + locations, http))
-            Fail(nginx_.Error());
-    }
-    static fs::path Flag(const fs::path& folder) { return folder / "flag"; }
-    std::string Url(const std::string& path) const { return nginx_.HttpUrl(path); }
-    std::string Url(int n) const { return Url("/f/" + std::to_string(n) + ".html"); }
-    void Stop() { nginx_.Stop(); }
-    // Starts nginx again on its port; a port that another program holds for a moment is tried
-    // again for a few seconds.
-    void Restart() {
-        for (int tries = 0; !nginx_.Restart(); ++tries) {
-            if (tries == 20) Fail(nginx_.Error());
-            ::usleep(200000);
-        }
-    }
-    void SetFlag(bool on) {
-        std::error_code ec;
-        if (on)
-            WriteText(Flag(folder_), "");
-        else
-            fs::remove(Flag(folder_), ec);
-    }
-    std::string AccessLog() const { return nginx_.AccessLog(); }
-    // A file of nginx's folder (a log of its own format).
-    std::string ServerFile(const std::string& name) const {
-        return ReadText(folder_ / "server" / name);
-    }
-
-private:
-    fs::path folder_;
-    TestNginx nginx_;
-};
-
-// The pace of nginx's pages: 30 requests a second, the requests beyond waiting in nginx.
-const char* const kPaceZone = "limit_req_zone $binary_remote_addr zone=pace:1m rate=30r/s;";
-
-// The location of the paced pages under /f/, the lines `first` ahead of the pace.
-std::string PacedPages(const std::string& first = "") {
-    return "location /f/ {\n      " + first +
-           "\n      limit_req zone=pace burst=10000;\n      try_files /page.html =404;\n    }";
-}
-
-// nginx serving the paced pages and nothing else.
-class PacedNginx : public Nginx {
-public:
-    explicit PacedNginx(const fs::path& folder) : Nginx(folder, PacedPages(), kPaceZone) {}
-};
-
-struct Setting {
-    Setting() : app(argc, argv) {
-        folder = fs::temp_directory_path() / ("tarquel-outage-bench-" + std::to_string(::getpid()));
-        fs::remove_all(folder);
-        program = fs::read_symlink("/proc/self/exe").parent_path() / "Tarquel";
-        if (!fs::exists(program)) Fail("no Tarquel in " + program.parent_path().string());
-    }
-    ~Setting() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
-    }
-    int argc = 1;
-    char arg0[8] = "bench";
-    char* argv[2] = {arg0, nullptr};
-    QCoreApplication app;
-    fs::path folder;
-    fs::path program;
-};
-
-// Runs the benchmark's body; a failure is printed and ends the benchmark with status 1.
-void Guarded(const std::function<void(Setting&)>& body) {
-    try {
-        Setting s;
-        body(s);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        std::exit(1);
-    }
-}
-
-// The names of a case's figures.
-std::vector<std::string> Figures(const std::vector<std::string>& cases,
-                                 const std::vector<std::string>& kinds) {
-    std::vector<std::string> names;
-    for (const std::string& c : cases)
-        for (const std::string& kind : kinds) names.push_back(c + "_" + kind);
-    return names;
-}
-
-// The value with one decimal.
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-void Report(const std::string& name, double value, const char* unit) {
-    vel::bench::report(name.c_str(), value, unit);
-}
-
-// The run's _seconds and _capped.
-void ReportEnd(const std::string& name, const RunEnd& end) {
-    Report(name + "_seconds", end.seconds, "s");
-    Report(name + "_capped", end.capped ? 1 : 0, "runs");
-}
-
-// The run's _lost (of the `good` URLs that `isGood` names, every one when nullptr) and _errors
-// (of every URL).
-void ReportFiles(const std::string& name, const TarquelRun& run, int good,
-                 const Among& isGood = nullptr) {
-    Report(name + "_lost", good - run.Files(isGood).whole, "files");
-    Report(name + "_errors", run.Files().others, "files");
-}
-
-const std::vector<std::string> kFileFigures = {"lost", "errors", "seconds", "capped"};
-const std::vector<std::string> kTimeFigures = {"seconds", "capped"};
 
 // 2000 paced pages; nginx is stopped once after[i] files have arrived, for `seconds`, each
 // outage after the end of the one before.
@@ -277,37 +123,6 @@ void Outages(const std::string& name, const std::vector<int>& after, int seconds
                      std::to_string(made + (downSince >= 0)) + " of " +
                          std::to_string(after.size()) + " outages begun");
         ReportFiles(name, run, kPages);
-        ReportEnd(name, end);
-    });
-}
-
-// Paced pages; nginx is up for `up` s from the first file that arrives, then down for `down` s,
-// and so on to the run's end.
-void Flapping(const std::string& name, int pages, double down, double up) {
-    Guarded([&](Setting& s) {
-        PacedNginx nginx(s.folder / "nginx");
-        TarquelRun run(s.folder, s.program, "run");
-        double start = -1;
-        bool isDown = false;
-        int outages = 0;
-        const RunEnd end = run.Run(
-            pages, [&](int i) { return nginx.Url(i); }, 600,
-            [&](double now) {
-                if (start < 0) {
-                    if (Arrived(run.SaveFolder()) > 0) start = now;
-                    return;
-                }
-                const bool shouldBeDown = std::fmod(now - start, up + down) >= up;
-                if (shouldBeDown && !isDown) {
-                    nginx.Stop();
-                    ++outages;
-                } else if (!shouldBeDown && isDown) {
-                    nginx.Restart();
-                }
-                isDown = shouldBeDown;
-            });
-        run.Describe(name, end, std::to_string(outages) + " outages");
-        ReportFiles(name, run, pages);
         ReportEnd(name, end);
     });
 }
@@ -364,7 +179,8 @@ void StallLateStart() {
         constexpr int kCount = 60, kStalled = 5;
         constexpr double kUpAfter = 5;
         BenchServer server(OutagePage(), kPace, [](int n) {
-            return n <= kStalled ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+            return n <= kStalled ? BenchServer::Answer::StallAfterHead()
+                                 : BenchServer::Answer::Page();
         });
         TarquelRun run(s.folder, s.program, "run");
         const RunEnd end = run.Run(
@@ -387,7 +203,7 @@ void StalledAmong300() {
         constexpr int kCount = 300;
         const auto stalls = [](int n) { return n % 30 == 15; };
         BenchServer server(OutagePage(), kPace, [&](int n) {
-            return stalls(n) ? BenchServer::Answer::StallAfterHead : BenchServer::Answer::Page;
+            return stalls(n) ? BenchServer::Answer::StallAfterHead() : BenchServer::Answer::Page();
         });
         server.Listen();
         TarquelRun run(s.folder, s.program, "run");
@@ -542,7 +358,7 @@ void Silent() {
 void OneUrl() {
     Guarded([&](Setting& s) {
         const std::string name = "tarquel_one_url_down_20s";
-        BenchServer server(OutagePage(), 0, [](int) { return BenchServer::Answer::Page; });
+        BenchServer server(OutagePage(), 0, [](int) { return BenchServer::Answer::Page(); });
         TarquelRun run(s.folder, s.program, "run");
         const RunEnd end = run.Run(
             1, [&](int i) { return server.Url(i); }, 300,

@@ -96,6 +96,12 @@ Saved TarquelRun::Files(const Among& among) const {
     return saved;
 }
 
+bool TarquelRun::Holds(int n, const std::string& content) const {
+    const fs::path file = SaveFolder() / (std::to_string(n) + ".html");
+    std::error_code ec;
+    return fs::file_size(file, ec) == content.size() && !ec && ReadText(file) == content;
+}
+
 double TarquelRun::LastSaved(const Among& among) const {
     double last = -1;
     for (int i = 1; i <= count_; ++i) {

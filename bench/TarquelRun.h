@@ -46,6 +46,8 @@ public:
 
     // The files of the URLs `among` that the save folder holds.
     Saved Files(const Among& among = nullptr) const;
+    // The file of URL n holds exactly `content` (a body other than the page).
+    bool Holds(int n, const std::string& content) const;
     // The seconds from the run's start to the last write of a whole file of the URLs `among`;
     // -1 when there is none.
     double LastSaved(const Among& among = nullptr) const;
