@@ -267,6 +267,10 @@ void DownloadForm::Pump() {
         if (phase_ != Phase::Idle && !DownloadBreak) {
             const std::int64_t now = door().MonotonicMs();
             pumpedAt_ = now;
+            for (auto& control : controls_)
+                if (control->ProcessResult == ctlURLDownload::kRunning &&
+                    control->DownloadIndex >= 1 && control->DownloadIndex <= count_)
+                    schedule_->Progressed(control->DownloadIndex, control->LastMovedMs());
             StopAttempts(schedule_->Advance(now));
             Dispatch();
             if (schedule_) ShowTrouble(now);
@@ -362,7 +366,7 @@ void DownloadForm::StartEntry(ctlURLDownload& control, int index, bool lookedMis
 void DownloadForm::NoteAnswer(ctlURLDownload& control) {
     const int index = control.DownloadIndex;
     if (phase_ == Phase::Idle || !schedule_ || index < 1 || index > count_) return;
-    schedule_->Answered(index);
+    schedule_->Answered(index, door().MonotonicMs());
     // A host that answers may have more attempts under way now.
     Pump();
 }

@@ -18,6 +18,8 @@ constexpr double kBadLuck = 1e-6;
 constexpr double kPriorAnswers = 20;
 // A host that saved a file this recently serves: a failure then tells nothing of its health.
 constexpr std::int64_t kServingMs = 2000;
+// A host that had an attempt stuck counts as in trouble for so long afterwards.
+constexpr std::int64_t kTroubleMemoryMs = 60000;
 
 bool IsLoad(AttemptFailure why) {
     return why == AttemptFailure::Transient || why == AttemptFailure::Throttled;
@@ -54,11 +56,30 @@ bool DownloadSchedule::GivenUp(Host host) const {
            health_.StateOf(Outages::kSaveFolder) == Outages::State::GivenUp;
 }
 
-int DownloadSchedule::TroubleRunning() const {
-    int n = 0;
-    for (Host h = 1; h < health_.Count(); ++h)
-        if (InTrouble(h)) n += PlaceOf(h).running;
-    return n;
+bool DownloadSchedule::HealthyWaits(std::int64_t now) const {
+    if (next_ <= count_) return true;
+    for (Host h = 1; h < health_.Count(); ++h) {
+        const Place& p = PlaceOf(h);
+        if ((!p.fresh.empty() || !p.failed.empty()) && health_.StateOf(h) == Outages::State::Up &&
+            now >= p.pace.AllowsAt() && !InTrouble(h, now))
+            return true;
+    }
+    return false;
+}
+
+bool DownloadSchedule::RoomForTrouble(std::int64_t now) const {
+    return TroubleRunning(now) < controls_ - 1 || !HealthyWaits(now);
+}
+
+bool DownloadSchedule::InTrouble(Host host, std::int64_t now) const {
+    return Out(host) || PlaceOf(host).slow || now < PlaceOf(host).troubleUntil ||
+           std::any_of(running_.begin(), running_.end(),
+                       [&](int entry) { return At(entry).host == host && Stuck(At(entry), now); });
+}
+
+int DownloadSchedule::TroubleRunning(std::int64_t now) const {
+    return static_cast<int>(std::count_if(running_.begin(), running_.end(),
+                                          [&](int entry) { return InTrouble(At(entry), now); }));
 }
 
 int DownloadSchedule::Cap(Host host) const {
@@ -72,15 +93,20 @@ bool DownloadSchedule::MayStart(Host host, std::int64_t now) const {
         return false;
     const Place& p = PlaceOf(host);
     if (p.running >= Cap(host) || now < p.pace.AllowsAt()) return false;
-    return !InTrouble(host) || TroubleRunning() < controls_ - 1;
+    return !InTrouble(host, now) || RoomForTrouble(now);
 }
 
 bool DownloadSchedule::MayProbe(Host host, std::int64_t now) const {
     const Place& p = PlaceOf(host);
     const int probes = !p.answered || p.slow ? 1 : kProbesAtOnce;
+    // A probe that is stuck (it answered, and its body stalls) holds no other probe back.
+    const auto moving = std::count_if(running_.begin(), running_.end(), [&](int entry) {
+        const Entry& e = At(entry);
+        return e.probed == host && !(e.answered && Stuck(e, now));
+    });
     return health_.StateOf(Outages::kSaveFolder) == Outages::State::Up &&
-           health_.ProbeDue(host, now) && health_.Probes(host) < probes &&
-           now >= p.pace.HeldUntil() && TroubleRunning() < controls_ - 1;
+           health_.ProbeDue(host, now) && moving < probes && now >= p.pace.HeldUntil() &&
+           RoomForTrouble(now);
 }
 
 bool DownloadSchedule::MayCarry(Host host, std::int64_t now) const {
@@ -90,16 +116,26 @@ bool DownloadSchedule::MayCarry(Host host, std::int64_t now) const {
 }
 
 template <typename May>
-bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry) {
+bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool troubleMayGo) {
     if (waiting_ == 0) return false;
     std::deque<int>* best = nullptr;
+    std::deque<int>::iterator chosen;
     for (Host h = 1; h < health_.Count(); ++h) {
         std::deque<int>& q = failed ? PlaceOf(h).failed : PlaceOf(h).fresh;
-        if (!q.empty() && (!best || q.front() < best->front()) && may(h)) best = &q;
+        if (q.empty() || (best && q.front() > *chosen) || !may(h)) continue;
+        // A URL that held a control long before goes only where the attempts in trouble leave
+        // room.
+        const auto it = troubleMayGo ? q.begin() : std::find_if(q.begin(), q.end(), [this](int e) {
+            return !At(e).stalled;
+        });
+        if (it != q.end() && (!best || *it < *chosen)) {
+            best = &q;
+            chosen = it;
+        }
     }
     if (!best) return false;
-    entry = best->front();
-    best->pop_front();
+    entry = *chosen;
+    best->erase(chosen);
     --waiting_;
     return true;
 }
@@ -137,7 +173,7 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
         const auto upAndFree = [&](Host h) {
             return health_.StateOf(h) == Outages::State::Up && MayCarry(h, now);
         };
-        if (TakeWaiting(false, upAndFree, entry) || TakeWaiting(true, upAndFree, entry))
+        if (TakeWaiting(false, upAndFree, entry, true) || TakeWaiting(true, upAndFree, entry, true))
             return start(entry, Outages::kSaveFolder);
         if (next_ <= count_) return look();
         for (Host h = 1; h < health_.Count(); ++h)
@@ -148,9 +184,10 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     for (Host h = 1; h < health_.Count(); ++h)
         if (Out(h) && MayProbe(h, now) && TakeProbe(h, entry)) return start(entry, h);
     const auto may = [&](Host h) { return MayStart(h, now); };
-    if (TakeWaiting(false, may, entry)) return start(entry, -1);
+    const bool troubleMayGo = RoomForTrouble(now);
+    if (TakeWaiting(false, may, entry, troubleMayGo)) return start(entry, -1);
     if (next_ <= count_) return look();
-    if (TakeWaiting(true, may, entry)) return start(entry, -1);
+    if (TakeWaiting(true, may, entry, troubleMayGo)) return start(entry, -1);
     return {};
 }
 
@@ -177,6 +214,7 @@ void DownloadSchedule::Started(int entry, std::int64_t now) {
     Place& p = PlaceOf(e.host);
     e.status = Status::Running;
     e.startedAt = now;
+    e.movedAt = now;
     e.answered = false;
     e.savesAtStart = p.saves;
     ++starts_;
@@ -191,22 +229,29 @@ void DownloadSchedule::Started(int entry, std::int64_t now) {
 
 int DownloadSchedule::Allowed(int entry) const {
     const Entry& e = At(entry);
-    if (!e.failed || !e.onlyLoad) return attemptsMax_;
+    const Place& p = PlaceOf(e.host);
+    // Refusals for load while the host saved files since the first of them.
+    if (!e.failed || !e.onlyLoad || p.saves <= e.savesAtFailure) return attemptsMax_;
     // As many attempts as make a run of refusals that long unlikely at the host's share of
     // refused first attempts.
-    const Place& p = PlaceOf(e.host);
     const double share = (p.firstRefused + 1.0) / (p.firstAnswers + kPriorAnswers);
     const int needed = static_cast<int>(std::ceil(std::log(kBadLuck) / std::log(share)));
     return std::max(attemptsMax_, std::min(needed, kMaxAttemptsOfBadLuck));
 }
 
-void DownloadSchedule::Answered(int entry) {
+void DownloadSchedule::Answered(int entry, std::int64_t now) {
     Entry& e = At(entry);
     if (e.status != Status::Running) return;
     e.answered = true;
+    e.movedAt = std::max(e.movedAt, now);
     Place& p = PlaceOf(e.host);
     p.answered = true;
     p.slow = false;
+}
+
+void DownloadSchedule::Progressed(int entry, std::int64_t at) {
+    Entry& e = At(entry);
+    if (e.status == Status::Running) e.movedAt = std::max(e.movedAt, at);
 }
 
 void DownloadSchedule::Finish(int entry) {
@@ -274,9 +319,12 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
         // A request refused for its timing (429) while the host serves others costs nothing.
         if (why == AttemptFailure::Throttled && servedSince && up) costs = false;
     }
-    if (!(load && servedSince)) e.onlyLoad = false;
+    if (!load) e.onlyLoad = false;
     e.failed = true;
-    e.stalled = e.stalled || why == AttemptFailure::Stalled || why == AttemptFailure::Silent;
+    if (why == AttemptFailure::Stalled || why == AttemptFailure::Silent) {
+        e.stalled = true;
+        p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
+    }
 
     const Host place = why == AttemptFailure::Saving ? Outages::kSaveFolder : host;
     const bool connection = why == AttemptFailure::Connection || why == AttemptFailure::Saving;
@@ -310,7 +358,11 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
                          " URL=" + e.url);
         return;
     }
-    const std::int64_t pause = e.onlyLoad ? timings_.firstRetryPauseMs : RetryPause(e.attempts + 1);
+    // Refusals that the host's load explains while it saves other files are no reason to wait
+    // longer each time.
+    const std::int64_t pause = e.onlyLoad && p.saves > e.savesAtFailure
+                                   ? timings_.firstRetryPauseMs
+                                   : RetryPause(e.attempts + 1);
     if (pause <= 0) {
         Hold(entry);
         return;
@@ -332,15 +384,11 @@ void DownloadSchedule::Refund(int entry) {
     if (e.status == Status::GivenUp && e.givenUpIn < 0 && !GivenUp(e.host)) Hold(entry);
 }
 
-void DownloadSchedule::Hold(int entry, bool front) {
+void DownloadSchedule::Hold(int entry) {
     Entry& e = At(entry);
     e.status = Status::Waiting;
     e.givenUpIn = -1;
-    std::deque<int>& q = e.failed ? PlaceOf(e.host).failed : PlaceOf(e.host).fresh;
-    if (front)
-        q.push_front(entry);
-    else
-        q.push_back(entry);
+    (e.failed || e.stopped ? PlaceOf(e.host).failed : PlaceOf(e.host).fresh).push_back(entry);
     ++waiting_;
 }
 
@@ -421,23 +469,19 @@ std::vector<int> DownloadSchedule::Advance(std::int64_t now) {
     }
     for (const int entry : running_) {
         const Entry& e = At(entry);
-        if (!e.answered && now - e.startedAt >= timings_.slowAnswerMs) PlaceOf(e.host).slow = true;
+        if (!Stuck(e, now)) continue;
+        Place& p = PlaceOf(e.host);
+        if (!e.answered) p.slow = true;
+        p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
     }
-    // Where the hosts in trouble hold every control while another host's URL could go, the
-    // newest of their attempts that has no answer makes way.
+    // Where the attempts in trouble hold every control while another host's URL could go, the
+    // newest of them makes way.
     std::vector<int> stop;
-    if (TroubleRunning() < controls_) return stop;
-    bool otherWaits = next_ <= count_;
-    for (Host h = 1; h < health_.Count() && !otherWaits; ++h) {
-        const Place& p = PlaceOf(h);
-        otherWaits = !InTrouble(h) && (!p.fresh.empty() || !p.failed.empty()) &&
-                     health_.StateOf(h) == Outages::State::Up && now >= p.pace.AllowsAt();
-    }
-    if (!otherWaits) return stop;
+    if (TroubleRunning(now) < controls_ || !HealthyWaits(now)) return stop;
     int newest = 0;
     for (const int entry : running_) {
         const Entry& e = At(entry);
-        if (!e.answered && e.probed != Outages::kSaveFolder && InTrouble(e.host) &&
+        if (e.probed != Outages::kSaveFolder && InTrouble(e, now) &&
             (newest == 0 || e.startedAt >= At(newest).startedAt))
             newest = entry;
     }
@@ -450,7 +494,10 @@ void DownloadSchedule::Stopped(int entry) {
     if (e.status != Status::Running) return;
     Finish(entry);
     WriteActivityLog("Stopped to free a control for another host, to go again later: URL=" + e.url);
-    Hold(entry, true);
+    // Behind the URLs that have not failed, and passed over by probes: it held a control long.
+    e.stopped = true;
+    e.stalled = true;
+    Hold(entry);
 }
 
 std::int64_t DownloadSchedule::WakeAt(std::int64_t now) const {
@@ -465,10 +512,7 @@ std::int64_t DownloadSchedule::WakeAt(std::int64_t now) const {
         if (Out(h)) consider(std::max(health_.NextProbeAt(h), p.pace.HeldUntil()));
         if (h > 0 && (!p.fresh.empty() || !p.failed.empty())) consider(p.pace.AllowsAt());
     }
-    for (const int entry : running_) {
-        const Entry& e = At(entry);
-        if (!e.answered && !PlaceOf(e.host).slow) consider(e.startedAt + timings_.slowAnswerMs);
-    }
+    for (const int entry : running_) consider(At(entry).movedAt + timings_.slowAnswerMs);
     return at;
 }
 

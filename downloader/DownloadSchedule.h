@@ -22,10 +22,12 @@
 //
 // Hosts in trouble. A host that has not answered yet in this run, or one of whose attempts has
 // waited slowAnswerMs for its head without it, has one attempt at a time (probes included) until
-// it answers. The hosts in trouble (out, or waiting long) hold together at most all controls but
-// one; where they hold every control while another host's URL waits (or the list has URLs not yet
-// looked at), the newest attempt of theirs that has no answer is stopped and goes again later,
-// at no cost, so that a healthy host always moves. While the save folder is out, its probe is the
+// it answers. The attempts in trouble (of a host that is out or waits long for an answer, of a URL
+// that stalled or waited its time-out before, or that have not moved for slowAnswerMs themselves)
+// hold together at most all controls but one; where
+// they hold every control while another host's URL waits (or the list has URLs not yet looked
+// at), the newest of them is stopped and goes again later, at no cost, so that a healthy host
+// always moves. While the save folder is out, its probe is the
 // only attempt.
 #pragma once
 
@@ -80,7 +82,9 @@ public:
     int Attempts(int entry) const { return At(entry).attempts; }
     int Allowed(int entry) const;
     // The server answered the entry's attempt under way.
-    void Answered(int entry);
+    void Answered(int entry, std::int64_t now);
+    // The body of the entry's attempt under way last moved then.
+    void Progressed(int entry, std::int64_t at);
     // The entry's attempt saved its file, or failed; `retryAfterMs`: the delay its answer asked
     // for, or -1.
     void Saved(int entry, std::int64_t now);
@@ -115,9 +119,11 @@ private:
         Host host = -1;
         int attempts = 0;           // charged to it
         bool failed = false;        // it failed: it goes behind the entries that have not
-        bool onlyLoad = true;       // every failure a refusal for load while its host saved files
+        bool stopped = false;       // an attempt of it was stopped: it goes behind them too
+        bool onlyLoad = true;       // every failure a refusal for load
         bool stalled = false;       // an attempt stalled or met its deadline: probes pass it over
         bool answered = false;      // its attempt under way has an answer
+        std::int64_t movedAt = 0;   // ... which last moved then (its start, its head, its body)
         Host probed = -1;           // the place its attempt under way probes
         Host givenUpIn = -1;        // the place whose outage gave it up; -1: by its attempts
         bool paced = false;         // its attempt under way went at its host's pace (no probe)
@@ -136,6 +142,7 @@ private:
         int running = 0;         // attempts under way (probes too)
         bool answered = false;   // something of it answered in this run
         bool slow = false;       // an attempt waited long for its head, and none answered since
+        std::int64_t troubleUntil = 0;  // an attempt of it was stuck not long before
         long saves = 0;
         std::int64_t lastSaveAt = 0;
         int firstAnswers = 0;  // answers to first attempts, and refusals for load among them
@@ -151,9 +158,27 @@ private:
 
     bool Out(Host place) const { return health_.StateOf(place) == Outages::State::Out; }
     bool GivenUp(Host host) const;
-    bool InTrouble(Host host) const { return Out(host) || PlaceOf(host).slow; }
-    // The attempts of hosts in trouble under way.
-    int TroubleRunning() const;
+    // Whether the attempt under way of the entry has not moved for slowAnswerMs (no head, or a
+    // body that stalls).
+    bool Stuck(const Entry& e, std::int64_t now) const {
+        return now - e.movedAt >= timings_.slowAnswerMs;
+    }
+    // Whether the host is in trouble: out, waiting long for an answer (until it answers), or
+    // with an attempt that was stuck, or stalled or waited its time-out, in the last minute.
+    bool InTrouble(Host host, std::int64_t now) const;
+    // Whether a host that is not in trouble has a URL that could go now, or the list has URLs
+    // not yet looked at.
+    bool HealthyWaits(std::int64_t now) const;
+    // Whether an attempt in trouble may take a free control: the attempts in trouble leave one
+    // for the others, where another could use it.
+    bool RoomForTrouble(std::int64_t now) const;
+    // Whether the entry's attempt under way is in trouble: its host is, it is stuck, or its URL
+    // stalled or waited its time-out before.
+    bool InTrouble(const Entry& e, std::int64_t now) const {
+        return e.stalled || Stuck(e, now) || InTrouble(e.host, now);
+    }
+    // The attempts in trouble under way.
+    int TroubleRunning(std::int64_t now) const;
     // The attempts the host may have under way: one until it answers, else its pace's.
     int Cap(Host host) const;
     // Whether an attempt (no probe) of the host may start now.
@@ -163,15 +188,15 @@ private:
     // Whether the host may carry the save folder's probe now.
     bool MayCarry(Host host, std::int64_t now) const;
     // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
-    // those that never failed or of those that did.
+    // those that never failed or of those that did; one that held a control long before only
+    // when `troubleMayGo`.
     template <typename May>
-    bool TakeWaiting(bool failed, const May& may, int& entry);
+    bool TakeWaiting(bool failed, const May& may, int& entry, bool troubleMayGo);
     // Takes a waiting entry of the host for its probe: one that never failed, else one that did
     // not stall, else the first.
     bool TakeProbe(Host host, int& entry);
-    // The entry waits for its host (its pace, its outage) or a control: at the back of its queue,
-    // or at the front.
-    void Hold(int entry, bool front = false);
+    // The entry waits for its host (its pace, its outage) or a control, at the back of its queue.
+    void Hold(int entry);
     // The attempt under way of the entry is over.
     void Finish(int entry);
     void Refund(int entry);

@@ -13,12 +13,12 @@ constexpr std::int64_t kMinGapMs = 10;
 // Slowing helps where the share refused at full pace is at least this much above the share at
 // the lowered pace; random refusals come back where the share at full pace rises at least
 // kRiseOverRandom above theirs. Both lie far beyond what chance gives over kJudgedAnswers.
-constexpr double kHelps = 0.3;
+constexpr double kHelps = 0.35;
 constexpr double kRiseOverRandom = 0.35;
 // A test at full pace ends early once its first kEarlyAnswers answers are refused this much more
 // than at the lowered pace.
-constexpr int kEarlyAnswers = 5;
-constexpr double kHelpsEarly = 0.5;
+constexpr int kEarlyAnswers = 10;
+constexpr double kHelpsEarly = 0.55;
 // Lowerings with nothing saved between them at the most.
 constexpr int kLoweredInARow = 3;
 
@@ -78,17 +78,23 @@ HostPace::Change HostPace::Refused(const Start& start, bool serving, int underWa
 
 HostPace::Change HostPace::Judge(const Start& start, bool refused) {
     switch (mode_) {
-        case Mode::Pace:
+        case Mode::Pace: {
             if (!start.lowered) return Change::None;
             ++lowAnswers_;
             lowRefused_ += refused ? 1 : 0;
-            if (lowAnswers_ < judgeAfter_) return Change::None;
-            if (lowRefused_ < 2) {
-                // Slowing helped, or too little was refused to tell.
+            ++sinceTest_;
+            if (lowAnswers_ < kJudgedAnswers) return Change::None;
+            const double low = static_cast<double>(lowRefused_) / lowAnswers_;
+            lowShare_ = Percent(lowRefused_, lowAnswers_);
+            if (lowRefused_ < 2 ||
+                (fullSeen_ >= 0 && sinceTest_ < testAfter_ && fullSeen_ >= low + kHelps)) {
+                // Slowing helps (the last test at full pace saw far more refusals), or too
+                // little was refused to tell.
                 lowAnswers_ = lowRefused_ = 0;
                 return Change::None;
             }
-            lowShare_ = Percent(lowRefused_, lowAnswers_);
+            if (fullSeen_ >= 0 && sinceTest_ < testAfter_)
+                return Random(fullSeen_, lowRefused_, lowAnswers_);
             testLimit_ = limit_;
             testGap_ = gap_;
             limit_ = controls_;
@@ -97,6 +103,7 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
             testAnswers_ = testRefused_ = 0;
             mode_ = Mode::Test;
             return Change::Test;
+        }
         case Mode::Test: {
             if (start.lowered) {
                 // Started before the test: still of the lowered pace.
@@ -112,6 +119,9 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
             // early: each of its answers is a request beyond the host's rate.
             if (testRefused_ >= std::ceil((low + kHelps) * kJudgedAnswers) ||
                 (testAnswers_ >= kEarlyAnswers && test >= low + kHelpsEarly)) {
+                // A second test in a row that finds slowing helps lets the next one wait longer.
+                if (fullSeen_ >= 0) testAfter_ *= 2;
+                fullSeen_ = test;
                 fullShare_ = Percent(testRefused_, testAnswers_);
                 lowShare_ = Percent(lowRefused_, lowAnswers_);
                 limit_ = testLimit_;
@@ -120,19 +130,12 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
                 loweredInARow_ = 0;
                 loweredAfter_ = lastSeq_;
                 mode_ = Mode::Pace;
-                judgeAfter_ *= 2;
                 lowAnswers_ = lowRefused_ = 0;
+                sinceTest_ = 0;
                 return Change::Lowered;
             }
             if (testAnswers_ < kJudgedAnswers) return Change::None;
-            fullShare_ = Percent(testRefused_, testAnswers_);
-            lowShare_ = Percent(lowRefused_, lowAnswers_);
-            randomShare_ =
-                static_cast<double>(lowRefused_ + testRefused_) / (lowAnswers_ + testAnswers_);
-            recent_.clear();
-            mode_ = Mode::Random;
-            Full();
-            return Change::Random;
+            return Random(test, lowRefused_, lowAnswers_);
         }
         case Mode::Random: {
             recent_.push_back(refused);
@@ -143,13 +146,25 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
                 return Change::None;
             // Far more refusals than chance gives: the host sheds load after all.
             mode_ = Mode::Pace;
-            judgeAfter_ = kJudgedAnswers;
+            fullSeen_ = -1;
+            testAfter_ = kJudgedAnswers;
             lowAnswers_ = lowRefused_ = 0;
             recent_.clear();
             return Change::None;
         }
     }
     return Change::None;
+}
+
+HostPace::Change HostPace::Random(double full, int lowRefused, int lowAnswers) {
+    const double low = static_cast<double>(lowRefused) / lowAnswers;
+    fullShare_ = static_cast<int>(std::lround(100 * full));
+    lowShare_ = Percent(lowRefused, lowAnswers);
+    randomShare_ = (full + low) / 2;
+    recent_.clear();
+    mode_ = Mode::Random;
+    Full();
+    return Change::Random;
 }
 
 bool HostPace::Lower(std::uint64_t seq) {
@@ -161,9 +176,10 @@ bool HostPace::Lower(std::uint64_t seq) {
     limit_ = std::max(1, limit_ / 2);
     // Lowerings in a row, with nothing taken between them, double the interval: the host's rate
     // may be far below the run's.
-    gap_ = gap_ == 0              ? timings_.firstGapMs
-           : ++loweredInARow_ > 1 ? std::min(gap_ * 2, timings_.maxGapMs)
-                                  : std::min(gap_ + gap_ / 4, timings_.maxGapMs);
+    ++loweredInARow_;
+    gap_ = gap_ == 0            ? timings_.firstGapMs
+           : loweredInARow_ > 1 ? std::min(gap_ * 2, timings_.maxGapMs)
+                                : std::min(gap_ + gap_ / 4, timings_.maxGapMs);
     savesSinceChange_ = 0;
     return true;
 }

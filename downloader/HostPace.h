@@ -86,6 +86,8 @@ private:
 
     // Counts an answer for the judgement; returns a change of the mode.
     Change Judge(const Start& start, bool refused);
+    // The refusals are random: the share at full pace and the refusals at the lowered pace.
+    Change Random(double full, int lowRefused, int lowAnswers);
     // Lowers the pace for a refused attempt; false when a refusal of an attempt under way with
     // it lowered it already.
     bool Lower(std::uint64_t seq);
@@ -108,7 +110,9 @@ private:
     int lowRefused_ = 0;
     int testAnswers_ = 0;
     int testRefused_ = 0;
-    int judgeAfter_ = kJudgedAnswers;
+    double fullSeen_ = -1;            // the share refused at full pace in the last test, -1 none
+    int testAfter_ = kJudgedAnswers;  // answers at the lowered pace from one test to the next
+    int sinceTest_ = 0;
     int testLimit_ = 0;  // the lowered pace before the test
     std::int64_t testGap_ = 0;
     double randomShare_ = 0;

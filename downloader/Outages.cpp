@@ -9,6 +9,7 @@ namespace vel {
 namespace {
 
 constexpr double kGoldenRatio = 0.6180339887498949;
+constexpr double kSquareRootOf2 = 1.4142135623730951;
 
 }  // namespace
 
@@ -38,8 +39,10 @@ bool Outages::Failed(Host p, int entry, bool connection, std::int64_t now, bool 
     place.state = State::Out;
     place.outSince = now;
     place.probes = 0;
-    place.probePause = timings_.firstProbePauseMs;
-    place.nextProbeAt = now + NextProbePause(place);
+    place.slot = 1;
+    place.slotStart = now;
+    ++place.outages;
+    place.nextProbeAt = ProbeTimeOf(place);
     return true;
 }
 
@@ -65,7 +68,11 @@ bool Outages::ProbeDue(Host p, std::int64_t now) const {
 void Outages::ProbeStarted(Host p, std::int64_t now) {
     Health& place = places_[Index(p)];
     ++place.probes;
-    place.nextProbeAt = now + NextProbePause(place);
+    // The next slot follows this one, or begins now where this probe went late (held by a
+    // Retry-After, say).
+    place.slotStart = std::max(place.slotStart + SlotMs(place.slot), now);
+    ++place.slot;
+    place.nextProbeAt = ProbeTimeOf(place);
 }
 
 void Outages::ProbeEnded(Host p) {
@@ -73,14 +80,22 @@ void Outages::ProbeEnded(Host p) {
     if (place.probes > 0) --place.probes;
 }
 
-std::int64_t Outages::NextProbePause(Health& place) const {
-    const std::int64_t pause = place.probePause;
-    place.probePause = std::min(pause * 2, timings_.maxProbePauseMs);
-    // Between three quarters of the pause and all of it, by the multiples of the golden ratio,
-    // which never repeat: a server that is up and down at a rhythm of its own would otherwise
-    // meet every probe in its down time until the outage's limit gave it up.
-    const double phase = std::fmod(static_cast<double>(++place.pauses) * kGoldenRatio, 1.0);
-    return pause - static_cast<std::int64_t>(phase * static_cast<double>(pause / 4));
+std::int64_t Outages::SlotMs(int slot) const {
+    // Two slots of each length: 1, 1, 2, 2, 4, 4 s ...
+    std::int64_t ms = timings_.firstProbePauseMs;
+    for (int n = 3; n <= slot && ms < timings_.maxProbePauseMs / 2; n += 2) ms *= 2;
+    return std::min(ms, timings_.maxProbePauseMs / 2);
+}
+
+std::int64_t Outages::ProbeTimeOf(const Health& place) const {
+    // The point of the slot: the multiples of the golden ratio by the squares of the slots'
+    // numbers, shifted for each outage. Multiples by the numbers themselves would make the probes'
+    // times a row at a fixed mean interval, which a server of that period (or a divisor of it)
+    // would meet at one phase for ever; the squares spread them over every period's phases.
+    const double k = place.slot;
+    const double point = std::fmod(k * k * kGoldenRatio + place.outages * kSquareRootOf2, 1.0);
+    return place.slotStart +
+           static_cast<std::int64_t>((1 - point) * static_cast<double>(SlotMs(place.slot)));
 }
 
 std::int64_t Outages::LimitAt(const Health& place) const {

@@ -5,12 +5,13 @@
 // kFailedInARow failures with nothing saved between them begin an outage: of the save folder from
 // any URLs; of a host from any URLs when one of them failed at the connection, else only from
 // more than one URL; and a conclusive failure alone. While a place is out its URLs wait and probes
-// go at growing intervals: the first after about firstProbePauseMs, doubling up to maxProbePauseMs,
-// each varied between three quarters of it and all of it by the multiples of the golden ratio
-// (which never repeat), so that no rhythm of a server meets every probe in its down time. A saved
-// file ends the outage, and brings back a place given up. A place out for outageLimitMs with no
-// file saved, or whose outages of the run reach runOutageLimitMs, is given up once no probe of it
-// is under way.
+// go, one in each of a row of slots of time, two of each length, growing from firstProbePauseMs to
+// half of maxProbePauseMs (1, 1, 2, 2, 4, 4 s ..., so that two probes are at most
+// maxProbePauseMs apart), each at a point of its slot that varies from slot to slot and from
+// outage to outage, so that the probes' times spread over the phases of any rhythm: no server that
+// is up and down at a period of its own meets every probe in its down time. A saved file ends the
+// outage, and brings back a place given up. A place out for outageLimitMs with no file saved, or
+// whose outages of the run reach runOutageLimitMs, is given up once no probe of it is under way.
 #pragma once
 
 #include <cstdint>
@@ -81,17 +82,21 @@ private:
         bool connection = false;
         // The outage.
         std::int64_t outSince = 0;
-        std::int64_t outBefore = 0;   // the time of the run's earlier outages
-        bool runLimit = false;        // given up for the run's total
-        std::int64_t probePause = 0;  // the next pause before its variation
-        long pauses = 0;              // the pauses varied so far, in every outage of the run
+        std::int64_t outBefore = 0;  // the time of the run's earlier outages
+        bool runLimit = false;       // given up for the run's total
+        // The probes go one to each slot of time, at a point of it that varies: the slots grow
+        // from firstProbePauseMs to half of maxProbePauseMs.
+        int slot = 0;                // the slot of the next probe, from 1
+        std::int64_t slotStart = 0;  // when it begins
+        int outages = 0;             // of the run
         std::int64_t nextProbeAt = 0;
         int probes = 0;  // under way
     };
 
     static std::size_t Index(Host place) { return static_cast<std::size_t>(place); }
-    // The pause before the place's next probe: doubling up to the cap, and varied.
-    std::int64_t NextProbePause(Health& place) const;
+    // The length of a slot, and when the probe of the place's slot falls due.
+    std::int64_t SlotMs(int slot) const;
+    std::int64_t ProbeTimeOf(const Health& place) const;
     std::int64_t LimitAt(const Health& place) const;
 
     Timings timings_;

@@ -81,6 +81,11 @@ bool ctlURLDownload::IsExecuting() const {
     return transfer_ != 0;
 }
 
+std::int64_t ctlURLDownload::LastMovedMs() const {
+    if (transfer_ == 0 || !inBody_) return 0;
+    return std::max(lastByteAt_, transport_.ProgressOf(transfer_).lastActivityMs);
+}
+
 void ctlURLDownload::SetView(DownloadControlView* view) {
     view_ = view;
     Show();

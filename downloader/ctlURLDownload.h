@@ -137,6 +137,9 @@ public:
 
     // True while a transfer is executing.
     bool IsExecuting() const;
+    // When the running attempt's answer last moved (its head came, or its body moved) on the
+    // door's clock; 0 before its head.
+    std::int64_t LastMovedMs() const;
     void SetView(DownloadControlView* view);
 
     // Text box geometry of ResizeControlWidth, in pixels.

@@ -218,7 +218,9 @@ protected:
         const std::string folder = TempPath(oneAttempt ? "Out/" : "S-EOD/");
         fs::remove_all(folder);
         WriteFile(TempPath(listName), list);
-        const size_t logStart = LogTexts().size();
+        // Each run's log is a file of its own: the log is written where its path names at each
+        // line.
+        fs::remove(TempPath("Tarquel.log"));
 
         DownloadForm form(&net);
         std::vector<int> ended;
@@ -253,8 +255,7 @@ protected:
         run.endedAt = door_.MonotonicMs() - start;
         if (form.IsRunning()) form.mnuBreakDownloading_Click();
         for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(nullptr);
-        const std::vector<std::string> log = LogTexts();
-        run.log.assign(log.begin() + static_cast<std::ptrdiff_t>(logStart), log.end());
+        run.log = LogTexts();
         for (SimServed r : net.Requests()) {
             r.at -= start;
             if (r.endedAt >= 0) r.endedAt -= start;
@@ -341,6 +342,14 @@ int PeakUnderWay(const Outcome& o, const std::string& host, std::int64_t from, s
     return peak;
 }
 
+// Outages limited to 20 s each and 50 s in a run.
+DownloadSchedule::Timings ShortRunLimit() {
+    DownloadSchedule::Timings t;
+    t.outages.outageLimitMs = 20000;
+    t.outages.runOutageLimitMs = 50000;
+    return t;
+}
+
 TEST_F(DownloadScheduleTest, NamedScenarios) {
     const auto paced = [](double perSecond, Behaviour trouble,
                           std::function<bool(const SimRequest&)> when) {
@@ -409,17 +418,17 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          false,
          nullptr,
          false,
-         DownloadSchedule::Timings{{1000, 8000, 20000, 50000}}},
+         ShortRunLimit()},
         {"a host down for the whole run",
          {{"h", 30, Always(Refused())}},
          0,
          130000,
          [](const Outcome& o) {
-             // Three attempts, then probes one at a time (it never answered) 1, 2 and 4 s and
-             // then 6 to 8 s apart, until the outage has lasted its limit.
+             // Three attempts, then probes one at a time (it never answered), one in each slot
+             // of 1, 1, 2, 2 and then 4 s, until the outage has lasted its limit.
              EXPECT_GE(o.endedAt, 120000);
-             EXPECT_GE(o.Requests("h"), 3 + 15);
-             EXPECT_LE(o.Requests("h"), 3 + 22);
+             EXPECT_GE(o.Requests("h"), 3 + 30);
+             EXPECT_LE(o.Requests("h"), 3 + 33);
              EXPECT_EQ(o.Lines("Given up in the outage of ") + o.Lines("Given up after attempt"),
                        30);
          }},
@@ -537,7 +546,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) {
              EXPECT_LE(std::count_if(o.requests.begin(), o.requests.end(),
                                      [](const SimServed& r) { return r.status == 429; }),
-                       20);
+                       25);
          }},
         {"a rate limit of five requests a second answering 429, taken near its rate",
          {{"h", 300, RateLimited(5)}},
@@ -673,11 +682,11 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          60000,
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Outage of the save folder "), 2);
-             // Meanwhile only its probes go, 1, 2, 4 s and then 6 to 8 s apart.
+             // Meanwhile only its probes go, one in each slot of 1, 1, 2, 2 and then 4 s.
              EXPECT_LE(
                  std::count_if(o.requests.begin(), o.requests.end(),
                                [](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }),
-                 8);
+                 12);
          },
          false,
          [](std::int64_t t) { InjectFullDisk(t < 40000); }},
@@ -712,6 +721,267 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
         for (const Host& h : s.hosts) saved += o.Saved(h.name);
         EXPECT_EQ(saved, s.saved) << LogTail(o);
         if (s.check) s.check(o);
+    }
+}
+
+// The longest time, up to its last saved file, during which no request of the host was under
+// way.
+std::int64_t LongestStandstill(const Outcome& o, const std::string& host) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    for (const SimServed& r : o.requests)
+        if (r.host == host) spans.push_back({r.at, r.endedAt < 0 ? o.endedAt : r.endedAt});
+    std::sort(spans.begin(), spans.end());
+    std::int64_t longest = 0;
+    std::int64_t covered = 0;
+    const std::int64_t last = o.LastSaved(host);
+    for (const auto& [from, to] : spans) {
+        if (from > last) break;
+        longest = std::max(longest, from - covered);
+        covered = std::max(covered, to);
+    }
+    return longest;
+}
+
+// A seeded sweep of random host behaviours. Odd seeds: a host whose pace the schedule must find
+// alone, limiting its rate (429 or 503) or refusing a random share of requests; it loses no file
+// and is met near its rate. Even seeds: one to three hosts that err at random, limit their rate,
+// are out for a while, flap, never answer, answer slowly, stall, ask for pauses or are dead, in
+// one list, with a healthy host among them in half of the runs, which never stands still longer
+// than the schedule takes to find the others' attempts in trouble. Always: every file is a 200's
+// body, no URL is tried beyond its attempts, every URL not saved is logged, and the run ends. A
+// failure names its seed.
+TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
+    const std::int64_t slow = DownloadSchedule::Timings{}.slowAnswerMs;
+    for (unsigned seed = 1; seed <= 160; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        const auto uniform = [&](int from, int to) {
+            return std::uniform_int_distribution<int>(from, to)(random);
+        };
+        if (seed % 2 == 1) {
+            const int urls = uniform(20, 150);
+            if (uniform(0, 1) == 0) {
+                const double rate = uniform(1, 20);
+                const Outcome o = RunList(
+                    {{"h", urls, RateLimited(rate, uniform(0, 1) ? 429 : 503)}}, 30 * 60000);
+                EXPECT_EQ(o.Saved("h"), urls) << LogTail(o);
+                EXPECT_LE(o.LastSaved("h"),
+                          10000 + static_cast<std::int64_t>(1.3 * urls * 1000 / rate))
+                    << rate << " a second\n"
+                    << LogTail(o);
+            } else {
+                const int percent = uniform(5, 30);
+                const Outcome o = RunList(
+                    {{"h", urls, RandomShare(percent / 100.0, seed, uniform(0, 1) ? 503 : 502)}},
+                    30 * 60000);
+                EXPECT_EQ(o.Saved("h"), urls) << LogTail(o);
+                EXPECT_LE(o.LastSaved("h"), 30000) << percent << " %\n" << LogTail(o);
+            }
+            continue;
+        }
+        std::vector<Host> hosts;
+        const bool healthy = uniform(0, 1) == 1;
+        if (healthy) hosts.push_back({"h", uniform(10, 60), Paced(uniform(10, 100))});
+        for (int k = uniform(1, 3); k > 0; --k) {
+            const std::string name = std::string("x").append(1, static_cast<char>('0' + k));
+            const double pace = uniform(5, 60);
+            const std::int64_t from = uniform(0, 30) * 1000;
+            const std::int64_t to = from + uniform(1, 90) * 1000;
+            const auto window = [=](const SimRequest& r) { return r.at >= from && r.at < to; };
+            Behaviour b;
+            switch (uniform(0, 9)) {
+                case 0:
+                    b = RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
+                                    Paced(pace));
+                    break;
+                case 1:
+                    b = RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503);
+                    break;
+                case 2:
+                    b = Down(from, to, Paced(pace));
+                    break;
+                case 3:
+                    b = Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
+                    break;
+                case 4:
+                    b = Always(Silent());
+                    break;
+                case 5:
+                    // A slow host that serves is no host in trouble: it takes its turns of the
+                    // list beside a healthy one.
+                    b = Always(healthy ? Silent() : Page(uniform(1, 9) * 1000));
+                    break;
+                case 6:
+                    b = ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
+                                Always(StalledBody()), Paced(pace));
+                    break;
+                case 7:
+                    b = While(window, Always(Status(503, uniform(0, 1) ? "2" : "5")), Paced(pace));
+                    break;
+                case 8:
+                    b = Always(Refused());
+                    break;
+                default:
+                    b = While(window, Always(Silent()), Paced(pace));
+                    break;
+            }
+            hosts.push_back({name, uniform(1, 40), b});
+        }
+        const Outcome o = RunList(hosts, 30 * 60000, healthy || uniform(0, 1) == 1);
+        if (healthy) {
+            EXPECT_EQ(o.Saved("h"), hosts.front().urls) << LogTail(o);
+            EXPECT_LE(LongestStandstill(o, "h"), slow + 1000) << LogTail(o);
+        }
+    }
+}
+
+// The time-out of an attempt on the simulated network: the wait for the head and any time
+// without progress are bounded, a transfer that keeps arriving is not cut, however long it takes.
+TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverWhileItArrives) {
+    const auto answer = [](std::int64_t headAfterMs, std::int64_t bytes, std::int64_t perSecond) {
+        SimAnswer a = Page(headAfterMs);
+        a.bodyBytes = bytes;
+        a.bytesPerSecond = perSecond;
+        return a;
+    };
+    SimAnswer drip = Page();
+    drip.dripEveryMs = 15000;
+    SimAnswer stall = answer(10, 100000, 10000);
+    stall.stallAfter = 30000;
+    const struct {
+        const char* name;
+        SimAnswer answer;
+        std::int64_t endsAtMs;  // from the request
+        const char* failure;    // nullptr: saved whole
+    } cases[] = {
+        {"a head after 59.9 s", answer(59900, -1, 0), 59900, nullptr},
+        {"no head at all", Silent(), 60000, "(no answer within 60 seconds)"},
+        {"3 MB at 40 KB a second", answer(10, 3000000, 40000), 75010, nullptr},
+        {"3000 bytes at 20 a second (1.2 KB a minute)", answer(10, 3000, 20), 150010, nullptr},
+        {"3000 bytes at 10 a second", answer(10, 3000, 10), 60010,
+         "(less than 1 KB in 60 seconds)"},
+        {"one byte every 15 s", drip, 60010, "(less than 1 KB in 60 seconds)"},
+        {"a body that stops after 30000 bytes", stall, 23010, "(no byte for 20 seconds)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimNetwork net;
+        net.AddHost("h", Always(c.answer));
+        ctlURLDownload control(net);
+        std::int64_t endedAt = -1;
+        QObject::connect(&control, &ctlURLDownload::attemptEnded,
+                         [&] { endedAt = door_.MonotonicMs(); });
+        control.ProcessTimeOut = DownloadForm::kProcessTimeOut;
+        control.DownloadURL = SimNetwork::Url("h", 1);
+        control.SaveFilePath = TempPath("C.txt");
+        fs::remove(control.SaveFilePath);
+        const std::int64_t start = door_.MonotonicMs();
+        control.StartDownload();
+        while (endedAt < 0 && door_.MonotonicMs() - start < 600000 && door_.FireNext()) {
+        }
+        ASSERT_GE(endedAt, 0) << "the attempt has not ended";
+        EXPECT_EQ(endedAt - start, c.endsAtMs);
+        if (c.failure) {
+            EXPECT_EQ(control.ProcessResult, ctlURLDownload::kFailed);
+            EXPECT_NE(LogTexts().back().find(c.failure), std::string::npos) << LogTexts().back();
+            EXPECT_FALSE(Exists(control.SaveFilePath));
+        } else {
+            EXPECT_EQ(control.ProcessResult, ctlURLDownload::kSaved);
+            EXPECT_EQ(ReadFile(control.SaveFilePath),
+                      SimNetwork::Body("h", 1, 200, c.answer.bodyBytes));
+        }
+        control.CancelDownload();
+    }
+}
+
+// The status line says what troubles the run while it lasts: the host that is out and when its
+// next probe goes, or a host whose pace is lowered; then the run's own text again.
+TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
+    SimNetwork net;
+    net.AddHost("h", Down(0, 20000));
+    WriteFile(TempPath("S.eodurls"), "SaveTo(1.txt):" + SimNetwork::Url("h", 1) +
+                                         "\r\nSaveTo(2.txt):" + SimNetwork::Url("h", 2) + "\r\n");
+    DownloadForm form(&net);
+    form.Form_Load();
+    form.SetUrlListText("S.eodurls");
+    form.mnuStartDownloading_Click();
+    std::vector<std::string> texts;
+    while (form.IsRunning() && door_.FireNext())
+        if (texts.empty() || texts.back() != form.StatusText()) texts.push_back(form.StatusText());
+    ASSERT_GE(texts.size(), 3u);
+    // The clock's time of day is 6:05:01 PM; the host is out from its third refused attempt.
+    EXPECT_EQ(texts[0], " Downloading, started with an manual command. Wait, please ...");
+    EXPECT_EQ(texts[1].rfind(" Downloading: http://h:80 is out; its next probe at 6:05:0", 0), 0u)
+        << texts[1];
+    EXPECT_EQ(texts.back(), " End of downloading!");
+
+    SimNetwork busy;
+    busy.AddHost("h",
+                 While([](const SimRequest& r) { return r.ofHost == 3; }, Always(Status(503))));
+    std::string list;
+    for (int n = 1; n <= 40; ++n)
+        list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
+    WriteFile(TempPath("B.eodurls"), list);
+    DownloadForm slowed(&busy);
+    slowed.Form_Load();
+    slowed.SetUrlListText("B.eodurls");
+    slowed.mnuStartDownloading_Click();
+    bool named = false;
+    while (slowed.IsRunning() && door_.FireNext())
+        named = named || slowed.StatusText() ==
+                             " Downloading: the pace of http://h:80 is lowered to 2 transfers at a "
+                             "time, 100 ms apart. Wait, please ...";
+    EXPECT_TRUE(named);
+}
+
+// A break while a probe starts, or while the URLs that waited go again (the window's events run
+// at the start's yield): the run ends at once, no timer of it is left, and the form serves the
+// next run.
+TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
+    for (const bool probing : {true, false}) {
+        SCOPED_TRACE(probing ? "a probe" : "the waiting URLs");
+        bool up = false;
+        SimNetwork net;
+        net.AddHost("h", [&](const SimRequest&) { return up ? Page() : Refused(); });
+        std::string list;
+        for (int n = 1; n <= 20; ++n)
+            list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
+        WriteFile(TempPath("O.eodurls"), list);
+        fs::remove_all(TempPath("O-EOD"));
+        DownloadForm form(&net);
+        form.Form_Load();
+        form.SetUrlListText("O.eodurls");
+        const int outages = LogCount("Outage of http://h:80 after");
+        const int ended = LogCount("Outage of http://h:80 ended");
+        form.mnuStartDownloading_Click();
+        while (LogCount("Outage of http://h:80 after") == outages && door_.FireNext()) {
+        }
+        up = !probing;
+        // The next start's yield runs the window's events, and in them a break.
+        bool broke = false;
+        const int starts = LogCount("Start downloading URL=");
+        static std::function<void()> atYield;
+        atYield = [&] {
+            if (!broke && LogCount("Start downloading URL=") > starts &&
+                (probing || LogCount("Outage of http://h:80 ended") > ended)) {
+                broke = true;
+                form.mnuBreakDownloading_Click();
+            }
+        };
+        SetYieldHook([] { atYield(); });
+        while (!broke && door_.FireNext()) {
+        }
+        SetYieldHook(nullptr);
+        atYield = nullptr;
+        ASSERT_TRUE(broke);
+        EXPECT_FALSE(form.IsRunning());
+        EXPECT_EQ(door_.PendingTimers(), 0u);
+        up = true;
+        door_.QueueMessageAnswer(MsgAnswer::Yes);
+        form.mnuStartDownloading_Click();
+        while (form.IsRunning() && door_.FireNext()) {
+        }
+        EXPECT_EQ(ListDirectoryNames(TempPath("O-EOD")).size(), 21u);  // and the note
     }
 }
 
