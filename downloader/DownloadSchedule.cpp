@@ -16,10 +16,6 @@ namespace {
 constexpr double kBadLuck = 1e-6;
 // The weight of the prior of a host's share of refusals: a share of one in this many.
 constexpr double kPriorAnswers = 20;
-// A host that saved a file this recently serves: a failure then tells nothing of its health.
-constexpr std::int64_t kServingMs = 2000;
-// A host that had an attempt stuck counts as in trouble for so long afterwards.
-constexpr std::int64_t kTroubleMemoryMs = 60000;
 
 bool IsLoad(AttemptFailure why) {
     return why == AttemptFailure::Transient || why == AttemptFailure::Throttled;
@@ -232,11 +228,15 @@ int DownloadSchedule::Allowed(int entry) const {
     const Place& p = PlaceOf(e.host);
     // Refusals for load while the host saved files since the first of them.
     if (!e.failed || !e.onlyLoad || p.saves <= e.savesAtFailure) return attemptsMax_;
+    return AttemptsAgainstBadLuck(attemptsMax_, p.firstRefused, p.firstAnswers);
+}
+
+int DownloadSchedule::AttemptsAgainstBadLuck(int attemptsMax, int refused, int answers) {
     // As many attempts as make a run of refusals that long unlikely at the host's share of
-    // refused first attempts.
-    const double share = (p.firstRefused + 1.0) / (p.firstAnswers + kPriorAnswers);
+    // refused first attempts (with a prior of one in kPriorAnswers).
+    const double share = (refused + 1.0) / (answers + kPriorAnswers);
     const int needed = static_cast<int>(std::ceil(std::log(kBadLuck) / std::log(share)));
-    return std::max(attemptsMax_, std::min(needed, kMaxAttemptsOfBadLuck));
+    return std::max(attemptsMax, std::min(needed, kMaxAttemptsOfBadLuck));
 }
 
 void DownloadSchedule::Answered(int entry, std::int64_t now) {

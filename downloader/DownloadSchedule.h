@@ -6,29 +6,32 @@
 // reads a clock: the caller gives the time.
 //
 // A URL's own trouble and its host's. A failure tells of the host when it found no server (a
-// refused or reset connection, a name that does not resolve), or, unless other URLs of the host
-// saved files meanwhile or since the URL's own first failure, when it met the deadline with
-// nothing received, stalled, or was refused for the host's load (429, 502, 503, 504); of the save
-// folder when the folder took no file. Such failures may begin an outage (Outages); the attempts
-// charged to a place's URLs since its last saved file, and the attempts during its outage, are
-// explained by it and cost nothing (each refunded once), and URLs given up by their attempts go
-// again. A failed URL goes again after a pause (kFirstRetryPauseMs, doubling; the first pause
-// each time where its failure was a refusal for load while its host saved files), behind the
-// URLs that have not failed; its control takes the next URL meanwhile. A URL is given up after
-// the attempts its list allows, or, where every failure of it was a refusal for load while its
-// host saved files, after as many as make bad luck unlikely at the host's share of such answers
-// to first attempts (so that a random share of refusals loses no URL; at most
-// kMaxAttemptsOfBadLuck).
+// refused or reset connection, a name that does not resolve), or when it met the time-out with
+// nothing received, stalled, or was refused for the host's load (429, 502, 503, 504), unless
+// other URLs of the host saved files during the attempt or within kServingMs of its end, or since
+// the URL's own first failure; of the save folder when the folder took no file. Such failures
+// may begin an outage (Outages; a host that never answered and let an attempt wait its whole
+// time-out is out at once). The attempts charged to a place's URLs since its last saved file,
+// and those of the outage's own kinds during it, are explained by it and cost nothing (each
+// refunded once), and URLs given up by their attempts go again. A failed URL goes again after a
+// pause (firstRetryPauseMs, doubling; the first pause each time where its failures were refusals
+// for load while its host saved files), behind the URLs that have not failed; its control takes
+// the next URL meanwhile. A URL is given up after the attempts its list allows, or, where every
+// failure of it was a refusal for load while its host saved files since the first of them, after
+// as many as make that run unlikely to be bad luck at the host's share of such answers to first
+// attempts (AttemptsAgainstBadLuck), so that a random share of refusals loses no URL. Refusals
+// for load of a host that is up go to its pace, which finds out whether slowing helps.
 //
 // Hosts in trouble. A host that has not answered yet in this run, or one of whose attempts has
 // waited slowAnswerMs for its head without it, has one attempt at a time (probes included) until
-// it answers. The attempts in trouble (of a host that is out or waits long for an answer, of a URL
-// that stalled or waited its time-out before, or that have not moved for slowAnswerMs themselves)
-// hold together at most all controls but one; where
-// they hold every control while another host's URL waits (or the list has URLs not yet looked
-// at), the newest of them is stopped and goes again later, at no cost, so that a healthy host
-// always moves. While the save folder is out, its probe is the
-// only attempt.
+// it answers. The attempts in trouble (of a host that is out, waits long for an answer or had an
+// attempt stuck within kTroubleMemoryMs; of a URL that stalled or waited its time-out before, or
+// was stopped; or that have not moved for slowAnswerMs themselves) hold together at most all
+// controls but one, where another host's URL could use it; where they hold every control while
+// another host's URL waits (or the list has URLs not yet looked at), the newest of them is stopped
+// and goes again later, at no cost, behind the URLs that have not failed, so that a healthy host
+// always moves. A probe whose answer has come and stalls holds no other probe back. While the
+// save folder is out, its probe is the only attempt.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +52,10 @@ public:
     static constexpr std::int64_t kNever = Outages::kNever;
     static constexpr int kMaxAttemptsOfBadLuck = 20;
     static constexpr int kProbesAtOnce = 2;
+    // A host that saved a file this recently serves: a failure then tells nothing of its health.
+    static constexpr std::int64_t kServingMs = 2000;
+    // A host that had an attempt stuck counts as in trouble for so long afterwards.
+    static constexpr std::int64_t kTroubleMemoryMs = 60000;
 
     struct Timings {
         Outages::Timings outages;
@@ -81,6 +88,11 @@ public:
     // The attempts counted against the entry so far, and those it is allowed now.
     int Attempts(int entry) const { return At(entry).attempts; }
     int Allowed(int entry) const;
+    // The attempts of a URL whose every failure was a refusal for load while its host saved
+    // files, where `refused` of the host's `answers` to first attempts were such refusals: at
+    // least `attemptsMax`, and as many as make that run of refusals unlikely to be bad luck (one
+    // in a million), at most kMaxAttemptsOfBadLuck.
+    static int AttemptsAgainstBadLuck(int attemptsMax, int refused, int answers);
     // The server answered the entry's attempt under way.
     void Answered(int entry, std::int64_t now);
     // The body of the entry's attempt under way last moved then.

@@ -472,33 +472,6 @@ TEST_F(DownloadControlTest, AnAttemptEndsWhenItsHeadIsLateOrItsBodyStalls) {
     }
 }
 
-// A head that comes late (a server may take long to compose a page) is watched for stalls from
-// its arrival: a body that then stops fails as stalled 20 s after its last byte, not at the
-// deadline.
-TEST_F(DownloadControlTest, ABodyThatStallsAfterALateHeadFailsAsStalled) {
-    server.Route("/first", Page("x"));
-    HttpBehaviour stalledBody = Page(GeneratedBody(5000));
-    stalledBody.stallAt = 2000;
-    server.Route("/late", stalledBody);
-    server.AnswerPerTick(1);
-    ASSERT_EQ(Download(server.Url("/first"), "F.csv"), ctlURLDownload::kSaved);
-    control->ProcessTimeOut = 60;
-    control->DownloadURL = server.Url("/late");
-    control->SaveFilePath = TempPath("L.csv");
-    control->StartDownload();
-    ASSERT_TRUE(RunUntil([&] { return server.InFlight() == 1; }));
-    door_.AdvanceMs(30000);
-    server.Tick();
-    ASSERT_TRUE(RunUntil([&] { return control->ProcessStatus == ctlURLDownload::kReceiving; }));
-    RunFor(20);
-    door_.AdvanceMs(ctlURLDownload::kStallMs - 1);
-    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kRunning);
-    door_.AdvanceMs(1);
-    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kFailed);
-    EXPECT_EQ(control->LastFailure, AttemptFailure::Stalled);
-    server.AnswerPerTick(0);
-}
-
 // The wait for a head counts from each request: a redirect that came at 6 s leads to a request
 // whose head is waited for its own 10 s (a deadline for the whole attempt would end it at 10 s).
 TEST_F(DownloadControlTest, TheWaitForAHeadCountsFromEachRequestOfARedirect) {

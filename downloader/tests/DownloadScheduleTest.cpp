@@ -848,6 +848,8 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
     drip.dripEveryMs = 15000;
     SimAnswer stall = answer(10, 100000, 10000);
     stall.stallAfter = 30000;
+    SimAnswer late = stall;
+    late.headAfterMs = 30000;
     const struct {
         const char* name;
         SimAnswer answer;
@@ -862,6 +864,8 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
          "(less than 1 KB in 60 seconds)"},
         {"one byte every 15 s", drip, 60010, "(less than 1 KB in 60 seconds)"},
         {"a body that stops after 30000 bytes", stall, 23010, "(no byte for 20 seconds)"},
+        {"a head after 30 s, then a body that stops", late, 30000 + 3000 + 20000,
+         "(no byte for 20 seconds)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -983,6 +987,118 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         }
         EXPECT_EQ(ListDirectoryNames(TempPath("O-EOD")).size(), 21u);  // and the note
     }
+}
+
+// The schedule itself, driven step by step: its bookkeeping of attempts and of hosts given up.
+class ScheduleSteps : public testing::DownloaderFixture {
+protected:
+    ScheduleSteps()
+        : schedule(6, DownloadForm::kControlCount, 5, "the save folder /s/", Timings()) {}
+    static DownloadSchedule::Timings Timings() {
+        DownloadSchedule::Timings t;
+        t.firstRetryPauseMs = 0;
+        return t;
+    }
+    // Starts the next attempt that the schedule chooses (looking at the entries it asks for, all
+    // of host h): its entry, or 0.
+    int Start(std::int64_t now) {
+        for (;;) {
+            const DownloadSchedule::Step step = schedule.Next(now);
+            if (step.kind == DownloadSchedule::Step::Kind::None) return 0;
+            if (step.kind == DownloadSchedule::Step::Kind::Look) {
+                schedule.Looked(step.entry, true, "http://h:80", "u" + std::to_string(step.entry));
+                continue;
+            }
+            schedule.Started(step.entry, now);
+            return step.entry;
+        }
+    }
+    DownloadSchedule schedule;
+};
+
+// Each failed attempt that counted is refunded once, by the outage that explains it: a 429 that
+// cost nothing (its host served files meanwhile) is no part of that.
+TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0);
+    schedule.Saved(1, 10);
+    ASSERT_EQ(Start(10), 2);
+    schedule.Failed(2, AttemptFailure::Other, -1, 20);  // a body broken off: counts
+    EXPECT_EQ(schedule.Attempts(2), 1);
+    ASSERT_EQ(Start(20), 3);
+    schedule.Saved(3, 30);
+    for (int entry = 4; entry <= 6; ++entry) ASSERT_EQ(Start(30), entry);  // under way
+    ASSERT_EQ(Start(30), 2);
+    schedule.Failed(2, AttemptFailure::Throttled, -1, 40);  // served meanwhile: costs nothing
+    EXPECT_EQ(schedule.Attempts(2), 1);
+    // The host goes down: its third refused connection begins its outage, which explains the
+    // attempts that counted since its last saved file, each once, and not the 429.
+    schedule.Failed(5, AttemptFailure::Connection, -1, 50);
+    schedule.Failed(6, AttemptFailure::Connection, -1, 50);
+    ASSERT_EQ(Start(200), 2);
+    schedule.Failed(2, AttemptFailure::Other, -1, 210);
+    EXPECT_EQ(schedule.Attempts(2), 2);
+    schedule.Failed(4, AttemptFailure::Connection, -1, 220);
+    EXPECT_EQ(LogCount("Outage of http://h:80 after 3 failed attempts in a row"), 1);
+    EXPECT_EQ(schedule.Attempts(2), 1);
+    EXPECT_EQ(schedule.Attempts(5), 0);
+}
+
+// A host given up while an ordinary attempt of it still runs, which then saves its file, is back:
+// its URLs given up in the outage go again.
+TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0);  // a long transfer, under way throughout
+    for (int n = 0; n < 3; ++n) {
+        const int entry = Start(10);
+        ASSERT_NE(entry, 0);
+        schedule.Failed(entry, AttemptFailure::Connection, -1, 10);
+    }
+    ASSERT_EQ(LogCount("Outage of http://h:80 after"), 1);
+    // Its probes fail until the outage's limit: the host and its waiting URLs are given up.
+    std::int64_t now = 10;
+    while (LogCount("Outage of http://h:80 lasted 120 s") == 0 && now < 200000) {
+        schedule.Progressed(1, now);
+        schedule.Advance(now);
+        if (const int probe = Start(now))
+            schedule.Failed(probe, AttemptFailure::Connection, -1, now);
+        now += 250;
+    }
+    ASSERT_EQ(LogCount("Outage of http://h:80 lasted 120 s with no file saved: its remaining URLs "
+                       "are given up."),
+              1);
+    EXPECT_EQ(LogCount("Given up in the outage of http://h:80 URL="), 5);
+    EXPECT_EQ(Start(now), 0);
+    EXPECT_FALSE(schedule.Done());
+    schedule.Saved(1, now);
+    EXPECT_EQ(LogTexts().back(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
+    for (int n = 0; n < 5; ++n) {
+        const int entry = Start(now);
+        ASSERT_NE(entry, 0) << n;
+        schedule.Answered(entry, now);
+        schedule.Saved(entry, now);
+    }
+    EXPECT_TRUE(schedule.Done());
+}
+
+// A URL whose every failure was a refusal for load while its host saved files has as many
+// attempts as make that run of refusals unlikely to be bad luck at the host's share of them.
+TEST(ScheduleAllowance, TheAttemptsAgainstBadLuckFollowTheHostsShareOfRefusals) {
+    const struct {
+        int attemptsMax, refused, answers, allowed;
+    } cases[] = {
+        {5, 0, 0, 5},       // no answer yet: one in twenty, the list's own attempts
+        {5, 5, 105, 5},     // five bad URLs among a hundred good ones
+        {5, 20, 400, 5},    // one in twenty
+        {5, 40, 200, 9},    // one in five: 0.2^9 is about a millionth
+        {1, 40, 200, 9},    // the same for a list of one attempt
+        {3, 10, 100, 6},    // one in ten
+        {5, 140, 200, 20},  // seven in ten: at most twenty
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadSchedule::AttemptsAgainstBadLuck(c.attemptsMax, c.refused, c.answers),
+                  c.allowed)
+            << c.refused << " of " << c.answers;
 }
 
 }  // namespace

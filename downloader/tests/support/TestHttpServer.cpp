@@ -211,9 +211,6 @@ void TestHttpServer::OnNewConnection() {
             if (it->second->inFlight) --inFlight_;
             delete it->second;
             connections_.erase(it);
-            held_.erase(std::remove_if(held_.begin(), held_.end(),
-                                       [socket](const auto& h) { return h.first == socket; }),
-                        held_.end());
             socket->deleteLater();
         });
     }
@@ -301,36 +298,13 @@ void TestHttpServer::HandleRequest(QTcpSocket* socket, const Request& request) {
     c.inFlight = true;
     c.answering = true;
     maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
-    if (arrival_) arrival_(path);
-    if (perTick_ > 0 && answersLeft_ == 0) {
-        held_.emplace_back(socket, request);
-        return;
-    }
-    if (perTick_ > 0) --answersLeft_;
     Respond(socket, request);
-}
-
-void TestHttpServer::AnswerPerTick(int perTick) {
-    perTick_ = std::max(perTick, 0);
-    answersLeft_ = perTick_;
-    if (perTick_ == 0) Tick();
-}
-
-void TestHttpServer::Tick() {
-    answersLeft_ = perTick_;
-    while (!held_.empty() && (perTick_ == 0 || answersLeft_ > 0)) {
-        const auto [socket, request] = held_.front();
-        held_.pop_front();
-        if (perTick_ > 0) --answersLeft_;
-        Respond(socket, request);
-    }
 }
 
 void TestHttpServer::Respond(QTcpSocket* socket, const Request& request) {
     const std::string& path = request.path;
     static const HttpBehaviour kNotFound = Page("Not found", 404);
-    const std::optional<HttpBehaviour> routed = router_ ? router_(path) : std::nullopt;
-    const HttpBehaviour* found = routed ? &*routed : Find(path);
+    const HttpBehaviour* found = Find(path);
     HttpBehaviour b = found ? *found : kNotFound;
     if (routedLeft_ == 0)
         b = otherwise_;

@@ -120,20 +120,6 @@ public:
     // every one after them gets `otherwise` (a server that sheds load). -1 ends it.
     void AnswerAsRoutedOnly(int routed, const HttpBehaviour& otherwise = HttpBehaviour());
 
-    // Decides the answer of each request before the routes (nullopt: the routes decide), at the
-    // time it is answered; null ends it.
-    using Router = std::function<std::optional<HttpBehaviour>(const std::string& path)>;
-    void SetRouter(Router router) { router_ = std::move(router); }
-    // Told the path of each request as it arrives (before any tick holds it); null ends it.
-    void OnArrival(std::function<void(const std::string& path)> hook) {
-        arrival_ = std::move(hook);
-    }
-    // From now on at most `perTick` requests are answered from one Tick to the next (0: all, at
-    // once); the others wait in flight, in the order they came, for the next Tick: a server of a
-    // pace that the test's clock sets.
-    void AnswerPerTick(int perTick);
-    void Tick();
-
     // A loopback port on which nothing listens: a connection to it is refused. The server holds
     // it bound (without listening) for its lifetime, so that no other program, such as a test
     // server of a test running beside this one, can take it and answer there.
@@ -182,11 +168,6 @@ private:
     quint16 refusingPort_ = 0;
     int routedLeft_ = -1;  // requests still answered as routed; -1: all of them
     HttpBehaviour otherwise_;
-    Router router_;
-    std::function<void(const std::string&)> arrival_;
-    int perTick_ = 0;
-    int answersLeft_ = 0;  // in this tick
-    std::deque<std::pair<QTcpSocket*, Request>> held_;
 };
 
 }  // namespace vel::testing
