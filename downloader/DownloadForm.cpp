@@ -318,68 +318,68 @@ void DownloadForm::Dispatch() {
     }
 }
 
-bool DownloadForm::Look(int index, std::string& origin, bool& lookedMissing) {
-    const std::string& entry = Entries[static_cast<size_t>(index - 1)];
-    const ListEntry parts = SplitListEntry(entry);
+bool DownloadForm::Look(int entry, std::string& origin, bool& lookedMissing) {
+    const std::string& line = Entries[static_cast<size_t>(entry - 1)];
+    const ListEntry parts = SplitListEntry(line);
     // The look for links also tells whether the file is there, so a new file costs one.
     bool present = false;
     lookedMissing = false;
     if (!IsSafeSaveName(parts.fileName) ||
         SaveNameMeetsLink(SaveFolder, parts.fileName, &present, &lookedMissing)) {
         WriteActivityLog("Refused file name (empty, absolute or outside the save folder): " +
-                         MaskPasswords(entry));
+                         MaskPasswords(line));
         return false;
     }
     const std::string url = SplitCredentials(parts.urlPart).url;
     if (!IsFetchableUrl(url)) {
-        WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(entry));
+        WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(line));
         return false;
     }
     origin = OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
     YieldToEvents();
     // A file the folder's preparation could not delete is an old one: it is downloaded again.
     if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
-        WriteActivityLog("This URL was downloaded before: " + MaskPasswords(entry));
+        WriteActivityLog("This URL was downloaded before: " + MaskPasswords(line));
         YieldToEvents();
         return false;
     }
     return true;
 }
 
-void DownloadForm::StartEntry(ctlURLDownload& control, int index, bool lookedMissing) {
-    const ListEntry parts = SplitListEntry(Entries[static_cast<size_t>(index - 1)]);
-    control.DownloadIndex = static_cast<std::int16_t>(index);
+void DownloadForm::StartEntry(ctlURLDownload& control, int entry, bool lookedMissing) {
+    const ListEntry parts = SplitListEntry(Entries[static_cast<size_t>(entry - 1)]);
+    control.DownloadIndex = static_cast<std::int16_t>(entry);
     control.DownloadIndexMax = static_cast<std::int16_t>(count_);
     control.DownloadURL = parts.urlPart;
     control.SaveFilePath = JoinPath(SaveFolder, parts.fileName);
     control.SaveFileLookedMissing = lookedMissing;
-    control.PassCount = static_cast<std::int16_t>(schedule_->Attempts(index));
-    control.PassCountMax = static_cast<std::int16_t>(schedule_->Allowed(index));
+    control.PassCount = static_cast<std::int16_t>(schedule_->Attempts(entry));
+    control.PassCountMax = static_cast<std::int16_t>(schedule_->Allowed(entry));
     control.SaveOnError = SaveOnError;
     control.ProcessTimeOut = kProcessTimeOut;
-    schedule_->Started(index, door().MonotonicMs());
+    schedule_->Started(entry, door().MonotonicMs());
     WriteActivityLog("Start downloading URL=" + MaskPasswords(control.DownloadURL));
     control.StartDownload();
     YieldToEvents();
 }
 
 void DownloadForm::NoteAnswer(ctlURLDownload& control) {
-    const int index = control.DownloadIndex;
-    if (phase_ == Phase::Idle || !schedule_ || index < 1 || index > count_) return;
-    schedule_->Answered(index, door().MonotonicMs());
+    const int entry = control.DownloadIndex;
+    if (phase_ == Phase::Idle || !schedule_ || entry < 1 || entry > count_) return;
+    schedule_->Answered(entry, door().MonotonicMs());
     // A host that answers may have more attempts under way now.
     Pump();
 }
 
 void DownloadForm::NoteAttemptEnded(ctlURLDownload& control) {
-    const int index = control.DownloadIndex;
+    const int entry = control.DownloadIndex;
     // Only the attempts of the run's entries count (not a control driven by itself).
-    if (phase_ == Phase::Idle || !schedule_ || index < 1 || index > count_) return;
+    if (phase_ == Phase::Idle || !schedule_ || entry < 1 || entry > count_) return;
     const std::int64_t now = door().MonotonicMs();
     if (control.ProcessResult == ctlURLDownload::kSaved) {
-        schedule_->Saved(index, now);
+        schedule_->Saved(entry, now);
     } else if (control.ProcessResult == ctlURLDownload::kFailed) {
-        schedule_->Failed(index, control.LastFailure, control.RetryAfterMs, now);
+        schedule_->Failed(entry, control.LastFailure, control.RetryAfterMs, now);
         // The control takes the next URL; this one goes again later, or is given up.
         control.Release();
     }

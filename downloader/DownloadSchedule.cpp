@@ -35,27 +35,27 @@ DownloadSchedule::DownloadSchedule(int entries, int controls, int attemptsMax,
       timings_(timings),
       health_(saveFolderName, timings.outages),
       entries_(static_cast<std::size_t>(count_) + 1) {
-    places_.emplace_back(HostPace(controls_, timings_.pace));
+    records_.emplace_back(HostPace(controls_, timings_.pace));
 }
 
-DownloadSchedule::Host DownloadSchedule::HostOf(const std::string& origin) {
+DownloadSchedule::Place DownloadSchedule::HostOf(const std::string& origin) {
     const auto [it, made] = byOrigin_.try_emplace(origin, health_.Count());
     if (made) {
         health_.Add(origin);
-        places_.emplace_back(HostPace(controls_, timings_.pace));
+        records_.emplace_back(HostPace(controls_, timings_.pace));
     }
     return it->second;
 }
 
-bool DownloadSchedule::GivenUp(Host host) const {
+bool DownloadSchedule::GivenUp(Place host) const {
     return health_.StateOf(host) == Outages::State::GivenUp ||
            health_.StateOf(Outages::kSaveFolder) == Outages::State::GivenUp;
 }
 
 bool DownloadSchedule::HealthyWaits(std::int64_t now) const {
     if (next_ <= count_) return true;
-    for (Host h = 1; h < health_.Count(); ++h) {
-        const Place& p = PlaceOf(h);
+    for (Place h = 1; h < health_.Count(); ++h) {
+        const PlaceRecord& p = Record(h);
         if ((!p.fresh.empty() || !p.failed.empty()) && health_.StateOf(h) == Outages::State::Up &&
             now >= p.pace.AllowsAt() && !InTrouble(h, now))
             return true;
@@ -67,8 +67,8 @@ bool DownloadSchedule::RoomForTrouble(std::int64_t now) const {
     return TroubleRunning(now) < controls_ - 1 || !HealthyWaits(now);
 }
 
-bool DownloadSchedule::InTrouble(Host host, std::int64_t now) const {
-    return Out(host) || PlaceOf(host).slow || now < PlaceOf(host).troubleUntil ||
+bool DownloadSchedule::InTrouble(Place host, std::int64_t now) const {
+    return Out(host) || Record(host).slow || now < Record(host).troubleUntil ||
            std::any_of(running_.begin(), running_.end(),
                        [&](int entry) { return At(entry).host == host && Stuck(At(entry), now); });
 }
@@ -78,22 +78,22 @@ int DownloadSchedule::TroubleRunning(std::int64_t now) const {
                                           [&](int entry) { return InTrouble(At(entry), now); }));
 }
 
-int DownloadSchedule::Cap(Host host) const {
-    const Place& p = PlaceOf(host);
+int DownloadSchedule::Cap(Place host) const {
+    const PlaceRecord& p = Record(host);
     return !p.answered || p.slow ? 1 : p.pace.Limit();
 }
 
-bool DownloadSchedule::MayStart(Host host, std::int64_t now) const {
+bool DownloadSchedule::MayStart(Place host, std::int64_t now) const {
     if (health_.StateOf(Outages::kSaveFolder) != Outages::State::Up ||
         health_.StateOf(host) != Outages::State::Up)
         return false;
-    const Place& p = PlaceOf(host);
+    const PlaceRecord& p = Record(host);
     if (p.running >= Cap(host) || now < p.pace.AllowsAt()) return false;
     return !InTrouble(host, now) || RoomForTrouble(now);
 }
 
-bool DownloadSchedule::MayProbe(Host host, std::int64_t now) const {
-    const Place& p = PlaceOf(host);
+bool DownloadSchedule::MayProbe(Place host, std::int64_t now) const {
+    const PlaceRecord& p = Record(host);
     const int probes = !p.answered || p.slow ? 1 : kProbesAtOnce;
     // A probe that is stuck (it answered, and its body stalls) holds no other probe back.
     const auto moving = std::count_if(running_.begin(), running_.end(), [&](int entry) {
@@ -105,8 +105,8 @@ bool DownloadSchedule::MayProbe(Host host, std::int64_t now) const {
            RoomForTrouble(now);
 }
 
-bool DownloadSchedule::MayCarry(Host host, std::int64_t now) const {
-    const Place& p = PlaceOf(host);
+bool DownloadSchedule::MayCarry(Place host, std::int64_t now) const {
+    const PlaceRecord& p = Record(host);
     return health_.StateOf(host) != Outages::State::GivenUp && p.running < Cap(host) &&
            now >= p.pace.HeldUntil();
 }
@@ -116,8 +116,8 @@ bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool
     if (waiting_ == 0) return false;
     std::deque<int>* best = nullptr;
     std::deque<int>::iterator chosen;
-    for (Host h = 1; h < health_.Count(); ++h) {
-        std::deque<int>& q = failed ? PlaceOf(h).failed : PlaceOf(h).fresh;
+    for (Place h = 1; h < health_.Count(); ++h) {
+        std::deque<int>& q = failed ? Record(h).failed : Record(h).fresh;
         if (q.empty() || (best && q.front() > *chosen) || !may(h)) continue;
         // A URL that held a control long before goes only where the attempts in trouble leave
         // room.
@@ -136,8 +136,8 @@ bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool
     return true;
 }
 
-bool DownloadSchedule::TakeProbe(Host host, int& entry) {
-    Place& p = PlaceOf(host);
+bool DownloadSchedule::TakeProbe(Place host, int& entry) {
+    PlaceRecord& p = Record(host);
     if (!p.fresh.empty()) {
         entry = p.fresh.front();
         p.fresh.pop_front();
@@ -156,7 +156,7 @@ bool DownloadSchedule::TakeProbe(Host host, int& entry) {
 }
 
 DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
-    const auto start = [this](int entry, Host probed) {
+    const auto start = [this](int entry, Place probed) {
         At(entry).probed = probed;
         return Step{Step::Kind::Start, entry, probed};
     };
@@ -166,20 +166,20 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     // take it (a file it saves ends both outages).
     if (health_.StateOf(Outages::kSaveFolder) != Outages::State::Up) {
         if (!health_.ProbeDue(Outages::kSaveFolder, now)) return {};
-        const auto upAndFree = [&](Host h) {
+        const auto upAndFree = [&](Place h) {
             return health_.StateOf(h) == Outages::State::Up && MayCarry(h, now);
         };
         if (TakeWaiting(false, upAndFree, entry, true) || TakeWaiting(true, upAndFree, entry, true))
             return start(entry, Outages::kSaveFolder);
         if (next_ <= count_) return look();
-        for (Host h = 1; h < health_.Count(); ++h)
+        for (Place h = 1; h < health_.Count(); ++h)
             if (Out(h) && MayCarry(h, now) && TakeProbe(h, entry))
                 return start(entry, Outages::kSaveFolder);
         return {};
     }
-    for (Host h = 1; h < health_.Count(); ++h)
+    for (Place h = 1; h < health_.Count(); ++h)
         if (Out(h) && MayProbe(h, now) && TakeProbe(h, entry)) return start(entry, h);
-    const auto may = [&](Host h) { return MayStart(h, now); };
+    const auto may = [&](Place h) { return MayStart(h, now); };
     const bool troubleMayGo = RoomForTrouble(now);
     if (TakeWaiting(false, may, entry, troubleMayGo)) return start(entry, -1);
     if (next_ <= count_) return look();
@@ -207,7 +207,7 @@ void DownloadSchedule::Looked(int entry, bool wanted, const std::string& origin,
 
 void DownloadSchedule::Started(int entry, std::int64_t now) {
     Entry& e = At(entry);
-    Place& p = PlaceOf(e.host);
+    PlaceRecord& p = Record(e.host);
     e.status = Status::Running;
     e.startedAt = now;
     e.movedAt = now;
@@ -225,7 +225,7 @@ void DownloadSchedule::Started(int entry, std::int64_t now) {
 
 int DownloadSchedule::Allowed(int entry) const {
     const Entry& e = At(entry);
-    const Place& p = PlaceOf(e.host);
+    const PlaceRecord& p = Record(e.host);
     // Refusals for load while the host saved files since the first of them.
     if (!e.failed || !e.onlyLoad || p.saves <= e.savesAtFailure) return attemptsMax_;
     return AttemptsAgainstBadLuck(attemptsMax_, p.firstRefused, p.firstAnswers);
@@ -244,7 +244,7 @@ void DownloadSchedule::Answered(int entry, std::int64_t now) {
     if (e.status != Status::Running) return;
     e.answered = true;
     e.movedAt = std::max(e.movedAt, now);
-    Place& p = PlaceOf(e.host);
+    PlaceRecord& p = Record(e.host);
     p.answered = true;
     p.slow = false;
 }
@@ -256,7 +256,7 @@ void DownloadSchedule::Progressed(int entry, std::int64_t at) {
 
 void DownloadSchedule::Finish(int entry) {
     Entry& e = At(entry);
-    Place& p = PlaceOf(e.host);
+    PlaceRecord& p = Record(e.host);
     if (p.running > 0) --p.running;
     running_.erase(std::find(running_.begin(), running_.end(), entry));
     if (e.probed >= 0) health_.ProbeEnded(e.probed);
@@ -267,8 +267,8 @@ void DownloadSchedule::Saved(int entry, std::int64_t now) {
     if (e.status != Status::Running) return;
     Finish(entry);
     e.status = Status::Saved;
-    Place& p = PlaceOf(e.host);
-    Place& folder = PlaceOf(Outages::kSaveFolder);
+    PlaceRecord& p = Record(e.host);
+    PlaceRecord& folder = Record(Outages::kSaveFolder);
     if (!e.failed) ++p.firstAnswers;
     p.answered = true;
     p.slow = false;
@@ -277,7 +277,7 @@ void DownloadSchedule::Saved(int entry, std::int64_t now) {
     ++folder.saves;
     p.charged.clear();
     folder.charged.clear();
-    for (const Host place : health_.Saved(e.host, now)) OutageEnded(place);
+    for (const Place place : health_.Saved(e.host, now)) OutageEnded(place);
     if (e.paced) LogPace(e.host, p.pace.Saved(e.paceStart));
 }
 
@@ -286,8 +286,8 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
     Entry& e = At(entry);
     if (e.status != Status::Running) return;
     Finish(entry);
-    const Host host = e.host;
-    Place& p = PlaceOf(host);
+    const Place host = e.host;
+    PlaceRecord& p = Record(host);
     // A URL that failed before, and whose host has saved files since that failed attempt began,
     // fails on its own: its failures say nothing of the host's health or load.
     const bool own = e.savesAtFailure >= 0 && p.saves > e.savesAtFailure;
@@ -326,7 +326,7 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
         p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
     }
 
-    const Host place = why == AttemptFailure::Saving ? Outages::kSaveFolder : host;
+    const Place place = why == AttemptFailure::Saving ? Outages::kSaveFolder : host;
     const bool connection = why == AttemptFailure::Connection || why == AttemptFailure::Saving;
     // Failures of the kinds that an outage brings (a URL's own, a body broken off say, are not).
     const bool ofOutage =
@@ -344,7 +344,7 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
     }
     if (costs) {
         ++e.attempts;
-        PlaceOf(place).charged.push_back(entry);
+        Record(place).charged.push_back(entry);
     }
     if (GivenUp(host)) {
         GiveUp(entry,
@@ -388,18 +388,18 @@ void DownloadSchedule::Hold(int entry) {
     Entry& e = At(entry);
     e.status = Status::Waiting;
     e.givenUpIn = -1;
-    (e.failed || e.stopped ? PlaceOf(e.host).failed : PlaceOf(e.host).fresh).push_back(entry);
+    (e.failed || e.stopped ? Record(e.host).failed : Record(e.host).fresh).push_back(entry);
     ++waiting_;
 }
 
-void DownloadSchedule::GiveUp(int entry, Host place) {
+void DownloadSchedule::GiveUp(int entry, Place place) {
     Entry& e = At(entry);
     e.status = Status::GivenUp;
     e.givenUpIn = place;
     WriteActivityLog("Given up in the outage of " + health_.NameOf(place) + " URL=" + e.url);
 }
 
-void DownloadSchedule::OutageBegan(Host place) {
+void DownloadSchedule::OutageBegan(Place place) {
     WriteActivityLog("Outage of " + health_.NameOf(place) + " after " +
                      std::to_string(Outages::kFailedInARow) +
                      (place == Outages::kSaveFolder ? " files in a row that could not be saved"
@@ -407,11 +407,11 @@ void DownloadSchedule::OutageBegan(Host place) {
                      ": its URLs wait while one of them is tried at growing intervals.");
     // The attempts charged since the place's last saved file are explained: each refunded once.
     std::vector<int> explained;
-    explained.swap(PlaceOf(place).charged);
+    explained.swap(Record(place).charged);
     for (const int entry : explained) Refund(entry);
 }
 
-void DownloadSchedule::OutageEnded(Host place) {
+void DownloadSchedule::OutageEnded(Place place) {
     // A probe still under way is an attempt like the others now; the URLs given up in the
     // outage go again.
     std::vector<int> back;
@@ -422,17 +422,17 @@ void DownloadSchedule::OutageEnded(Host place) {
     }
     for (const int entry : back) Hold(entry);
     std::size_t waiting = 0;
-    for (Host h = 1; h < health_.Count(); ++h)
-        if (Covers(place, h)) waiting += PlaceOf(h).fresh.size() + PlaceOf(h).failed.size();
+    for (Place h = 1; h < health_.Count(); ++h)
+        if (Covers(place, h)) waiting += Record(h).fresh.size() + Record(h).failed.size();
     WriteActivityLog("Outage of " + health_.NameOf(place) + " ended: " + std::to_string(waiting) +
                      " waiting URLs go again.");
 }
 
-void DownloadSchedule::GiveUpWaiting(Host place) {
+void DownloadSchedule::GiveUpWaiting(Place place) {
     std::vector<int> gone;
-    for (Host h = 1; h < health_.Count(); ++h) {
+    for (Place h = 1; h < health_.Count(); ++h) {
         if (!Covers(place, h)) continue;
-        Place& p = PlaceOf(h);
+        PlaceRecord& p = Record(h);
         gone.insert(gone.end(), p.fresh.begin(), p.fresh.end());
         gone.insert(gone.end(), p.failed.begin(), p.failed.end());
         waiting_ -= p.fresh.size() + p.failed.size();
@@ -455,14 +455,14 @@ std::vector<int> DownloadSchedule::Advance(std::int64_t now) {
     while (!pauses_.empty() && pauses_.begin()->first <= now) {
         const int entry = pauses_.begin()->second;
         pauses_.erase(pauses_.begin());
-        const Host host = At(entry).host;
+        const Place host = At(entry).host;
         if (GivenUp(host))
             GiveUp(entry,
                    health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
         else
             Hold(entry);
     }
-    for (const Host place : health_.Expire(now)) {
+    for (const Place place : health_.Expire(now)) {
         WriteActivityLog(health_.GivenUpReason(place) + ": its remaining URLs are given up.");
         // The rest of the list is given up as it comes up.
         GiveUpWaiting(place);
@@ -470,7 +470,7 @@ std::vector<int> DownloadSchedule::Advance(std::int64_t now) {
     for (const int entry : running_) {
         const Entry& e = At(entry);
         if (!Stuck(e, now)) continue;
-        Place& p = PlaceOf(e.host);
+        PlaceRecord& p = Record(e.host);
         if (!e.answered) p.slow = true;
         p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
     }
@@ -507,8 +507,8 @@ std::int64_t DownloadSchedule::WakeAt(std::int64_t now) const {
     };
     if (!pauses_.empty()) consider(pauses_.begin()->first);
     consider(health_.NextLimit(now));
-    for (Host h = 0; h < health_.Count(); ++h) {
-        const Place& p = PlaceOf(h);
+    for (Place h = 0; h < health_.Count(); ++h) {
+        const PlaceRecord& p = Record(h);
         if (Out(h)) consider(std::max(health_.NextProbeAt(h), p.pace.HeldUntil()));
         if (h > 0 && (!p.fresh.empty() || !p.failed.empty())) consider(p.pace.AllowsAt());
     }
@@ -522,15 +522,15 @@ bool DownloadSchedule::Done() const {
 
 DownloadSchedule::Trouble DownloadSchedule::TroubleNow() const {
     Trouble t;
-    for (Host h = 0; h < health_.Count(); ++h)
+    for (Place h = 0; h < health_.Count(); ++h)
         if (Out(h)) {
             t.place = health_.NameOf(h);
             t.out = true;
-            t.nextProbeAt = std::max(health_.NextProbeAt(h), PlaceOf(h).pace.HeldUntil());
+            t.nextProbeAt = std::max(health_.NextProbeAt(h), Record(h).pace.HeldUntil());
             return t;
         }
-    for (Host h = 1; h < health_.Count(); ++h) {
-        const HostPace& pace = PlaceOf(h).pace;
+    for (Place h = 1; h < health_.Count(); ++h) {
+        const HostPace& pace = Record(h).pace;
         if (health_.StateOf(h) == Outages::State::Up && pace.Lowered()) {
             t.place = health_.NameOf(h);
             t.limit = pace.Limit();
@@ -541,8 +541,8 @@ DownloadSchedule::Trouble DownloadSchedule::TroubleNow() const {
     return t;
 }
 
-void DownloadSchedule::LogPace(Host host, HostPace::Change change) {
-    const HostPace& pace = PlaceOf(host).pace;
+void DownloadSchedule::LogPace(Place host, HostPace::Change change) {
+    const HostPace& pace = Record(host).pace;
     const std::string name = "Pace of " + health_.NameOf(host);
     switch (change) {
         case HostPace::Change::None:

@@ -48,7 +48,7 @@ namespace vel {
 
 class DownloadSchedule {
 public:
-    using Host = Outages::Host;
+    using Place = Outages::Place;
     static constexpr std::int64_t kNever = Outages::kNever;
     static constexpr int kMaxAttemptsOfBadLuck = 20;
     static constexpr int kProbesAtOnce = 2;
@@ -77,7 +77,7 @@ public:
         enum class Kind { None, Look, Start };
         Kind kind = Kind::None;
         int entry = 0;
-        Host probed = -1;
+        Place probed = -1;
     };
     Step Next(std::int64_t now);
     // The look that Next asked for: whether the entry is to be downloaded, its host's origin and
@@ -128,7 +128,7 @@ private:
     enum class Status { Unlooked, Skipped, Waiting, Pausing, Running, Saved, GivenUp };
     struct Entry {
         Status status = Status::Unlooked;
-        Host host = -1;
+        Place host = -1;
         int attempts = 0;           // charged to it
         bool failed = false;        // it failed: it goes behind the entries that have not
         bool stopped = false;       // an attempt of it was stopped: it goes behind them too
@@ -136,8 +136,8 @@ private:
         bool stalled = false;       // an attempt stalled or met its deadline: probes pass it over
         bool answered = false;      // its attempt under way has an answer
         std::int64_t movedAt = 0;   // ... which last moved then (its start, its head, its body)
-        Host probed = -1;           // the place its attempt under way probes
-        Host givenUpIn = -1;        // the place whose outage gave it up; -1: by its attempts
+        Place probed = -1;          // the place its attempt under way probes
+        Place givenUpIn = -1;       // the place whose outage gave it up; -1: by its attempts
         bool paced = false;         // its attempt under way went at its host's pace (no probe)
         HostPace::Start paceStart;  // how it started
         std::int64_t startedAt = 0;
@@ -146,8 +146,8 @@ private:
         long savesAtLastFailure = -1;  // ... at its last failure
         std::string url;               // as the log names it
     };
-    struct Place {
-        explicit Place(const HostPace& p) : pace(p) {}
+    struct PlaceRecord {
+        explicit PlaceRecord(const HostPace& p) : pace(p) {}
         HostPace pace;
         std::deque<int> fresh;   // waiting entries that never failed, in list order
         std::deque<int> failed;  // waiting entries that failed
@@ -164,12 +164,13 @@ private:
 
     Entry& At(int entry) { return entries_[static_cast<std::size_t>(entry)]; }
     const Entry& At(int entry) const { return entries_[static_cast<std::size_t>(entry)]; }
-    Place& PlaceOf(Host host) { return places_[static_cast<std::size_t>(host)]; }
-    const Place& PlaceOf(Host host) const { return places_[static_cast<std::size_t>(host)]; }
-    Host HostOf(const std::string& origin);
+    PlaceRecord& Record(Place host) { return records_[static_cast<std::size_t>(host)]; }
+    const PlaceRecord& Record(Place host) const { return records_[static_cast<std::size_t>(host)]; }
+    // The place of a host (by its origin: scheme, name and port), made on first use.
+    Place HostOf(const std::string& origin);
 
-    bool Out(Host place) const { return health_.StateOf(place) == Outages::State::Out; }
-    bool GivenUp(Host host) const;
+    bool Out(Place place) const { return health_.StateOf(place) == Outages::State::Out; }
+    bool GivenUp(Place host) const;
     // Whether the attempt under way of the entry has not moved for slowAnswerMs (no head, or a
     // body that stalls).
     bool Stuck(const Entry& e, std::int64_t now) const {
@@ -177,7 +178,7 @@ private:
     }
     // Whether the host is in trouble: out, waiting long for an answer (until it answers), or
     // with an attempt that was stuck, or stalled or waited its time-out, in the last minute.
-    bool InTrouble(Host host, std::int64_t now) const;
+    bool InTrouble(Place host, std::int64_t now) const;
     // Whether a host that is not in trouble has a URL that could go now, or the list has URLs
     // not yet looked at.
     bool HealthyWaits(std::int64_t now) const;
@@ -192,13 +193,13 @@ private:
     // The attempts in trouble under way.
     int TroubleRunning(std::int64_t now) const;
     // The attempts the host may have under way: one until it answers, else its pace's.
-    int Cap(Host host) const;
+    int Cap(Place host) const;
     // Whether an attempt (no probe) of the host may start now.
-    bool MayStart(Host host, std::int64_t now) const;
+    bool MayStart(Place host, std::int64_t now) const;
     // Whether a probe of the out host may start now.
-    bool MayProbe(Host host, std::int64_t now) const;
+    bool MayProbe(Place host, std::int64_t now) const;
     // Whether the host may carry the save folder's probe now.
-    bool MayCarry(Host host, std::int64_t now) const;
+    bool MayCarry(Place host, std::int64_t now) const;
     // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
     // those that never failed or of those that did; one that held a control long before only
     // when `troubleMayGo`.
@@ -206,21 +207,21 @@ private:
     bool TakeWaiting(bool failed, const May& may, int& entry, bool troubleMayGo);
     // Takes a waiting entry of the host for its probe: one that never failed, else one that did
     // not stall, else the first.
-    bool TakeProbe(Host host, int& entry);
+    bool TakeProbe(Place host, int& entry);
     // The entry waits for its host (its pace, its outage) or a control, at the back of its queue.
     void Hold(int entry);
     // The attempt under way of the entry is over.
     void Finish(int entry);
     void Refund(int entry);
-    void GiveUp(int entry, Host place);
-    void OutageBegan(Host place);
-    void OutageEnded(Host place);
+    void GiveUp(int entry, Place place);
+    void OutageBegan(Place place);
+    void OutageEnded(Place place);
     // Gives up the waiting and pausing entries of the place (all for the save folder).
-    void GiveUpWaiting(Host place);
-    bool Covers(Host place, Host host) const {
+    void GiveUpWaiting(Place place);
+    bool Covers(Place place, Place host) const {
         return place == Outages::kSaveFolder || place == host;
     }
-    void LogPace(Host host, HostPace::Change change);
+    void LogPace(Place host, HostPace::Change change);
     std::int64_t RetryPause(int attempt) const;
 
     int count_;
@@ -228,8 +229,8 @@ private:
     int attemptsMax_;
     Timings timings_;
     Outages health_;
-    std::vector<Place> places_;  // by host; 0 is the save folder
-    std::map<std::string, Host> byOrigin_;
+    std::vector<PlaceRecord> records_;  // by host; 0 is the save folder
+    std::map<std::string, Place> byOrigin_;
     std::vector<Entry> entries_;               // by entry, from 1
     std::multimap<std::int64_t, int> pauses_;  // pausing entries by the end of their pause
     std::vector<int> running_;                 // entries with an attempt under way

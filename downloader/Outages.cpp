@@ -17,13 +17,13 @@ Outages::Outages(const std::string& saveFolderName, const Timings& timings) : ti
     Add(saveFolderName);
 }
 
-Outages::Host Outages::Add(const std::string& name) {
+Outages::Place Outages::Add(const std::string& name) {
     places_.emplace_back();
     places_.back().name = name;
     return Count() - 1;
 }
 
-bool Outages::Failed(Host p, int entry, bool connection, std::int64_t now, bool conclusive) {
+bool Outages::Failed(Place p, int entry, bool connection, std::int64_t now, bool conclusive) {
     Health& place = places_[Index(p)];
     if (place.state != State::Up) return false;
     if (++place.inARow == 1) {
@@ -46,9 +46,9 @@ bool Outages::Failed(Host p, int entry, bool connection, std::int64_t now, bool 
     return true;
 }
 
-std::vector<Outages::Host> Outages::Saved(Host host, std::int64_t now) {
-    std::vector<Host> ended;
-    for (const Host p : {kSaveFolder, host}) {
+std::vector<Outages::Place> Outages::Saved(Place host, std::int64_t now) {
+    std::vector<Place> ended;
+    for (const Place p : {kSaveFolder, host}) {
         Health& place = places_[Index(p)];
         place.inARow = 0;
         if (place.state == State::Up) continue;
@@ -60,12 +60,12 @@ std::vector<Outages::Host> Outages::Saved(Host host, std::int64_t now) {
     return ended;
 }
 
-bool Outages::ProbeDue(Host p, std::int64_t now) const {
+bool Outages::ProbeDue(Place p, std::int64_t now) const {
     const Health& place = places_[Index(p)];
     return place.state == State::Out && now >= place.nextProbeAt && now < LimitAt(place);
 }
 
-void Outages::ProbeStarted(Host p, std::int64_t now) {
+void Outages::ProbeStarted(Place p, std::int64_t now) {
     Health& place = places_[Index(p)];
     ++place.probes;
     // The next slot follows this one, or begins now where this probe went late (held by a
@@ -75,7 +75,7 @@ void Outages::ProbeStarted(Host p, std::int64_t now) {
     place.nextProbeAt = ProbeTimeOf(place);
 }
 
-void Outages::ProbeEnded(Host p) {
+void Outages::ProbeEnded(Place p) {
     Health& place = places_[Index(p)];
     if (place.probes > 0) --place.probes;
 }
@@ -104,9 +104,9 @@ std::int64_t Outages::LimitAt(const Health& place) const {
                     std::max<std::int64_t>(timings_.runOutageLimitMs - place.outBefore, 0));
 }
 
-std::vector<Outages::Host> Outages::Expire(std::int64_t now) {
-    std::vector<Host> expired;
-    for (Host p = 0; p < Count(); ++p) {
+std::vector<Outages::Place> Outages::Expire(std::int64_t now) {
+    std::vector<Place> expired;
+    for (Place p = 0; p < Count(); ++p) {
         Health& place = places_[Index(p)];
         if (place.state != State::Out || place.probes > 0 || now < LimitAt(place)) continue;
         place.outBefore += now - place.outSince;
@@ -125,7 +125,7 @@ std::int64_t Outages::NextLimit(std::int64_t now) const {
     return next;
 }
 
-std::string Outages::GivenUpReason(Host p) const {
+std::string Outages::GivenUpReason(Place p) const {
     const Health& place = places_[Index(p)];
     if (place.runLimit)
         return "Outages of " + place.name + " lasted " +

@@ -24,8 +24,8 @@ namespace vel {
 class Outages {
 public:
     // A host of the run's URLs, or the save folder, numbered; the save folder is 0.
-    using Host = int;
-    static constexpr Host kSaveFolder = 0;
+    using Place = int;
+    static constexpr Place kSaveFolder = 0;
     static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
     static constexpr int kFailedInARow = 3;
 
@@ -42,34 +42,34 @@ public:
     Outages(const std::string& saveFolderName, const Timings& timings);
 
     // A new place, up; returns its number.
-    Host Add(const std::string& name);
+    Place Add(const std::string& name);
     int Count() const { return static_cast<int>(places_.size()); }
-    const std::string& NameOf(Host place) const { return places_[Index(place)].name; }
-    State StateOf(Host place) const { return places_[Index(place)].state; }
+    const std::string& NameOf(Place place) const { return places_[Index(place)].name; }
+    State StateOf(Place place) const { return places_[Index(place)].state; }
 
     // A failed attempt of the entry tells of the place; `connection`: it found no server at all
     // (or the folder took no file), which tells of the place from one URL too; `conclusive`: the
     // failure alone shows the place out (a host that never answered let an attempt wait its
     // whole time-out). Returns whether an outage began.
-    bool Failed(Host place, int entry, bool connection, std::int64_t now, bool conclusive = false);
+    bool Failed(Place place, int entry, bool connection, std::int64_t now, bool conclusive = false);
     // A file from the host was saved: the host's and the folder's failures in a row end, and
     // their outage or their giving up. Returns the places that were out or given up.
-    std::vector<Host> Saved(Host host, std::int64_t now);
+    std::vector<Place> Saved(Place host, std::int64_t now);
 
     // Whether the place is out, its probe time has come and its limit has not.
-    bool ProbeDue(Host place, std::int64_t now) const;
-    std::int64_t NextProbeAt(Host place) const { return places_[Index(place)].nextProbeAt; }
+    bool ProbeDue(Place place, std::int64_t now) const;
+    std::int64_t NextProbeAt(Place place) const { return places_[Index(place)].nextProbeAt; }
     // A probe of the place starts (the next one falls due a pause later), and ends.
-    void ProbeStarted(Host place, std::int64_t now);
-    void ProbeEnded(Host place);
-    int Probes(Host place) const { return places_[Index(place)].probes; }
+    void ProbeStarted(Place place, std::int64_t now);
+    void ProbeEnded(Place place);
+    int Probes(Place place) const { return places_[Index(place)].probes; }
     // Gives up the places whose outage reached its limit and has no probe under way; returns
     // them.
-    std::vector<Host> Expire(std::int64_t now);
+    std::vector<Place> Expire(std::int64_t now);
     // The earliest time after `now` at which an outage reaches its limit; kNever.
     std::int64_t NextLimit(std::int64_t now) const;
     // Why the place was given up, for the log.
-    std::string GivenUpReason(Host place) const;
+    std::string GivenUpReason(Place place) const;
 
 private:
     struct Health {
@@ -93,7 +93,7 @@ private:
         int probes = 0;  // under way
     };
 
-    static std::size_t Index(Host place) { return static_cast<std::size_t>(place); }
+    static std::size_t Index(Place place) { return static_cast<std::size_t>(place); }
     // The length of a slot, and when the probe of the place's slot falls due.
     std::int64_t SlotMs(int slot) const;
     std::int64_t ProbeTimeOf(const Health& place) const;

@@ -28,7 +28,7 @@ TEST(OutagesTest, FailuresInARowBeginAnOutageAsTheirKindSays) {
     };
     for (const auto& c : cases) {
         Outages health("the save folder", Outages::Timings{});
-        const Outages::Host host = health.Add("http://h:80");
+        const Outages::Place host = health.Add("http://h:80");
         bool began = false;
         for (const int entry : c.entries)
             began = health.Failed(host, entry, c.connection, 0, c.conclusive) || began;
@@ -37,7 +37,7 @@ TEST(OutagesTest, FailuresInARowBeginAnOutageAsTheirKindSays) {
     }
     // A saved file between the failures starts their count afresh.
     Outages health("the save folder", Outages::Timings{});
-    const Outages::Host host = health.Add("http://h:80");
+    const Outages::Place host = health.Add("http://h:80");
     health.Failed(host, 1, true, 0);
     health.Failed(host, 1, true, 0);
     health.Saved(host, 0);
@@ -49,7 +49,7 @@ TEST(OutagesTest, FailuresInARowBeginAnOutageAsTheirKindSays) {
 // between them vary.
 TEST(OutagesTest, ProbesGoOneInEachSlotOfTimeAtAVaryingPoint) {
     Outages health("the save folder", Outages::Timings{});
-    const Outages::Host host = health.Add("http://h:80");
+    const Outages::Place host = health.Add("http://h:80");
     for (int entry = 1; entry <= 3; ++entry) health.Failed(host, entry, true, 0);
     std::int64_t slotStart = 0;
     std::vector<std::int64_t> pauses;
@@ -91,7 +91,7 @@ TEST(OutagesTest, NoRhythmOfAServerMeetsEveryProbeInItsDownTime) {
                 const std::int64_t begin = period * phase / 8 * downPercent / 100;
                 const auto up = [&](std::int64_t t) { return (begin + t) % period >= down; };
                 Outages health("the save folder", Outages::Timings{});
-                const Outages::Host host = health.Add("http://h:80");
+                const Outages::Place host = health.Add("http://h:80");
                 for (int entry = 1; entry <= 3; ++entry) health.Failed(host, entry, true, 0);
                 std::int64_t met = -1;
                 for (std::int64_t t = health.NextProbeAt(host); health.ProbeDue(host, t);
@@ -117,7 +117,7 @@ TEST(OutagesTest, AHostIsGivenUpAtItsLimitsOnceItsProbesEndAndComesBackWithAFile
     Outages::Timings timings;
     timings.runOutageLimitMs = 150000;
     Outages health("the save folder", timings);
-    const Outages::Host host = health.Add("http://h:80");
+    const Outages::Place host = health.Add("http://h:80");
     const auto out = [&](std::int64_t at) {
         for (int entry = 1; entry <= 3; ++entry) health.Failed(host, entry, true, at);
         ASSERT_EQ(health.StateOf(host), Outages::State::Out);
@@ -130,15 +130,15 @@ TEST(OutagesTest, AHostIsGivenUpAtItsLimitsOnceItsProbesEndAndComesBackWithAFile
     EXPECT_TRUE(health.Expire(120000).empty());
     EXPECT_FALSE(health.ProbeDue(host, 120000));
     health.ProbeEnded(host);
-    EXPECT_EQ(health.Expire(121000), std::vector<Outages::Host>{host});
+    EXPECT_EQ(health.Expire(121000), std::vector<Outages::Place>{host});
     EXPECT_EQ(health.GivenUpReason(host), "Outage of http://h:80 lasted 120 s with no file saved");
     // A file that an attempt under way saves brings it back.
-    EXPECT_EQ(health.Saved(host, 125000), std::vector<Outages::Host>{host});
+    EXPECT_EQ(health.Saved(host, 125000), std::vector<Outages::Place>{host});
     EXPECT_EQ(health.StateOf(host), Outages::State::Up);
     // The run's outages have lasted 121 s: the next one ends at the run's limit of 150 s.
     out(200000);
     EXPECT_EQ(health.NextLimit(200000), 229000);
-    EXPECT_EQ(health.Expire(229000), std::vector<Outages::Host>{host});
+    EXPECT_EQ(health.Expire(229000), std::vector<Outages::Place>{host});
     EXPECT_EQ(health.GivenUpReason(host), "Outages of http://h:80 lasted 150 s in this run");
 }
 
