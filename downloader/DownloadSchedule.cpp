@@ -83,16 +83,16 @@ int DownloadSchedule::Cap(Place host) const {
     return !p.answered || p.slow ? 1 : p.pace.Limit();
 }
 
-bool DownloadSchedule::MayStart(Place host, std::int64_t now) const {
+bool DownloadSchedule::MayStart(Place host, std::int64_t now, bool room) const {
     if (health_.StateOf(Outages::kSaveFolder) != Outages::State::Up ||
         health_.StateOf(host) != Outages::State::Up)
         return false;
     const PlaceRecord& p = Record(host);
     if (p.running >= Cap(host) || now < p.pace.AllowsAt()) return false;
-    return !InTrouble(host, now) || RoomForTrouble(now);
+    return room || !InTrouble(host, now);
 }
 
-bool DownloadSchedule::MayProbe(Place host, std::int64_t now) const {
+bool DownloadSchedule::MayProbe(Place host, std::int64_t now, bool room) const {
     const PlaceRecord& p = Record(host);
     const int probes = !p.answered || p.slow ? 1 : kProbesAtOnce;
     // A probe that is stuck (it answered, and its body stalls) holds no other probe back.
@@ -101,8 +101,7 @@ bool DownloadSchedule::MayProbe(Place host, std::int64_t now) const {
         return e.probed == host && !(e.answered && Stuck(e, now));
     });
     return health_.StateOf(Outages::kSaveFolder) == Outages::State::Up &&
-           health_.ProbeDue(host, now) && moving < probes && now >= p.pace.HeldUntil() &&
-           RoomForTrouble(now);
+           health_.ProbeDue(host, now) && moving < probes && now >= p.pace.HeldUntil() && room;
 }
 
 bool DownloadSchedule::MayCarry(Place host, std::int64_t now) const {
@@ -177,10 +176,12 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
                 return start(entry, Outages::kSaveFolder);
         return {};
     }
+    // Worked out once for the pass: whether the attempts in trouble leave room for one more.
+    const bool room = RoomForTrouble(now);
     for (Place h = 1; h < health_.Count(); ++h)
-        if (Out(h) && MayProbe(h, now) && TakeProbe(h, entry)) return start(entry, h);
-    const auto may = [&](Place h) { return MayStart(h, now); };
-    const bool troubleMayGo = RoomForTrouble(now);
+        if (Out(h) && MayProbe(h, now, room) && TakeProbe(h, entry)) return start(entry, h);
+    const auto may = [&](Place h) { return MayStart(h, now, room); };
+    const bool troubleMayGo = room;
     if (TakeWaiting(false, may, entry, troubleMayGo)) return start(entry, -1);
     if (next_ <= count_) return look();
     if (TakeWaiting(true, may, entry, troubleMayGo)) return start(entry, -1);

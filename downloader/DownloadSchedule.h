@@ -194,10 +194,10 @@ private:
     int TroubleRunning(std::int64_t now) const;
     // The attempts the host may have under way: one until it answers, else its pace's.
     int Cap(Place host) const;
-    // Whether an attempt (no probe) of the host may start now.
-    bool MayStart(Place host, std::int64_t now) const;
-    // Whether a probe of the out host may start now.
-    bool MayProbe(Place host, std::int64_t now) const;
+    // Whether an attempt (no probe) of the host may start now; `room`: RoomForTrouble.
+    bool MayStart(Place host, std::int64_t now, bool room) const;
+    // Whether a probe of the out host may start now; `room`: RoomForTrouble.
+    bool MayProbe(Place host, std::int64_t now, bool room) const;
     // Whether the host may carry the save folder's probe now.
     bool MayCarry(Place host, std::int64_t now) const;
     // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
