@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AsciiText.h"
 #include "DownloadForm.h"
 #include "DownloaderFixture.h"
 #include "DownloaderState.h"
@@ -33,39 +34,26 @@ using Behaviour = SimNetwork::Behaviour;
 
 // ---- what hosts answer (times from the start of the run) -----------------------------------
 
-SimAnswer Page(std::int64_t headAfterMs = 10) {
+// An answer that the edit makes of the plain one (a page after 10 ms).
+SimAnswer Answer(const std::function<void(SimAnswer&)>& edit) {
     SimAnswer a;
-    a.headAfterMs = headAfterMs;
+    edit(a);
     return a;
+}
+SimAnswer Page(std::int64_t headAfterMs = 10) {
+    return Answer([&](SimAnswer& a) { a.headAfterMs = headAfterMs; });
 }
 SimAnswer Status(int status, const std::string& retryAfter = "") {
-    SimAnswer a;
-    a.status = status;
-    a.retryAfter = retryAfter;
-    return a;
+    return Answer([&](SimAnswer& a) {
+        a.status = status;
+        a.retryAfter = retryAfter;
+    });
 }
-SimAnswer Refused() {
-    SimAnswer a;
-    a.kind = SimAnswer::Kind::Refused;
-    return a;
-}
-SimAnswer Silent() {
-    SimAnswer a;
-    a.kind = SimAnswer::Kind::Silent;
-    return a;
-}
-// A head and the body's first bytes, then nothing.
-SimAnswer StalledBody() {
-    SimAnswer a;
-    a.stallAfter = 4;
-    return a;
-}
-// A body that breaks off after its first bytes.
-SimAnswer Broken() {
-    SimAnswer a;
-    a.breakAfter = 3;
-    return a;
-}
+const SimAnswer kRefused = Answer([](SimAnswer& a) { a.kind = SimAnswer::Kind::Refused; });
+const SimAnswer kSilent = Answer([](SimAnswer& a) { a.kind = SimAnswer::Kind::Silent; });
+// A head and the body's first bytes, then nothing; a body that breaks off after them.
+const SimAnswer kStalledBody = Answer([](SimAnswer& a) { a.stallAfter = 4; });
+const SimAnswer kBroken = Answer([](SimAnswer& a) { a.breakAfter = 3; });
 
 Behaviour Always(const SimAnswer& a) {
     return [a](const SimRequest&) { return a; };
@@ -78,7 +66,7 @@ Behaviour While(std::function<bool(const SimRequest&)> when, Behaviour trouble,
 }
 // Refused from `from` to `to`.
 Behaviour Down(std::int64_t from, std::int64_t to, Behaviour otherwise = kPages) {
-    return While([=](const SimRequest& r) { return r.at >= from && r.at < to; }, Always(Refused()),
+    return While([=](const SimRequest& r) { return r.at >= from && r.at < to; }, Always(kRefused),
                  std::move(otherwise));
 }
 // Up `upMs`, then refusing `downMs`, and so on until `untilMs`.
@@ -86,7 +74,7 @@ Behaviour Flapping(std::int64_t downMs, std::int64_t upMs, std::int64_t untilMs,
                    Behaviour otherwise = kPages) {
     return While(
         [=](const SimRequest& r) { return r.at < untilMs && r.at % (downMs + upMs) >= upMs; },
-        Always(Refused()), std::move(otherwise));
+        Always(kRefused), std::move(otherwise));
 }
 // `trouble` for the URLs `which` holds of.
 Behaviour ForUrls(std::function<bool(int)> which, Behaviour trouble, Behaviour otherwise = kPages) {
@@ -165,13 +153,10 @@ struct Outcome {
 class AttemptWatch : public DownloadControlView {
 public:
     void ShowTexts(const ctlURLDownload& c) override {
-        if (c.labAction == "Start") {
-            ++starts;
-            if (c.PassCount > c.PassCountMax) overdrawn.push_back(c.DownloadURL);
-        }
+        if (c.labAction == "Start" && c.PassCount > c.PassCountMax)
+            overdrawn.push_back(c.DownloadURL);
     }
     void ShowWidths(std::int32_t, std::int32_t) override {}
-    int starts = 0;
     std::vector<std::string> overdrawn;
 };
 
@@ -272,12 +257,11 @@ protected:
                 if (!Exists(path)) {
                     // A URL not saved is logged as given up.
                     const std::string url = " URL=" + SimNetwork::Url(h.name, n);
-                    EXPECT_TRUE(std::any_of(
-                        run.log.begin(), run.log.end(),
-                        [&](auto& l) {
-                            return l.rfind("Given up", 0) == 0 && l.size() >= url.size() &&
-                                   l.compare(l.size() - url.size(), url.size(), url) == 0;
-                        }))
+                    EXPECT_TRUE(std::any_of(run.log.begin(), run.log.end(),
+                                            [&](auto& l) {
+                                                return l.rfind("Given up", 0) == 0 &&
+                                                       EndsWithNoCase(l, url);
+                                            }))
                         << h.name << " " << n << " is neither saved nor given up";
                     continue;
                 }
@@ -366,14 +350,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          60000},
         {"a URL that always breaks off, on a host that flaps, pays all its own attempts",
          {{"h", 60,
-           ForUrls([](int n) { return n == 1; }, Always(Broken()),
+           ForUrls([](int n) { return n == 1; }, Always(kBroken),
                    Flapping(3000, 3000, 40000, Paced(4)))}},
          59,
          90000,
          [](const Outcome& o) { EXPECT_LE(o.Requests("h", 1), 6); }},
         {"a host up 3 s in every 8, never when probes 8 s apart would come",
          {{"h", 20,
-           paced(4, Always(Refused()),
+           paced(4, Always(kRefused),
                  [](const SimRequest& r) {
                      return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
                  })}},
@@ -382,7 +366,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
         {"an outage of 90 s", {{"h", 40, Down(2000, 92000, Paced(8))}}, 40, 110000},
         {"three outages of 45 s in one list",
          {{"h", 60,
-           paced(4, Always(Refused()),
+           paced(4, Always(kRefused),
                  [](const SimRequest& r) {
                      return (r.at >= 1000 && r.at < 46000) || (r.at >= 52000 && r.at < 97000) ||
                             (r.at >= 103000 && r.at < 148000);
@@ -406,7 +390,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"h", 100,
            [window = std::make_shared<std::int64_t>(-1)](const SimRequest& r) {
                // The first request of every 10 s is answered, every other one refused.
-               if (r.at / 10000 == *window) return Refused();
+               if (r.at / 10000 == *window) return kRefused;
                *window = r.at / 10000;
                return Page();
            }}},
@@ -420,7 +404,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          false,
          ShortRunLimit()},
         {"a host down for the whole run",
-         {{"h", 30, Always(Refused())}},
+         {{"h", 30, Always(kRefused)}},
          0,
          130000,
          [](const Outcome& o) {
@@ -433,7 +417,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
                        30);
          }},
         {"a host that refuses every connection, beside a live one, costs its limit and no more",
-         {{"d", 20, Always(Refused())}, {"h", 20, kPages}},
+         {{"d", 20, Always(kRefused)}, {"h", 20, kPages}},
          20,
          125000,
          [](const Outcome& o) {
@@ -462,7 +446,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_EQ(o.Lines("Outage of"), 0);
          }},
         {"URLs whose answers break off pause without holding a control",
-         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(Broken()), Paced(8))}},
+         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(kBroken), Paced(8))}},
          40,
          30000,
          [](const Outcome& o) {
@@ -481,12 +465,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              }
          }},
         {"five URLs that break off at the head of the list keep no other URL waiting",
-         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(Broken()))}},
+         {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(kBroken))}},
          40,
          30000,
          [](const Outcome& o) { EXPECT_LT(o.LastSaved("h"), 1000); }},
         {"three URLs stall after their head",
-         {{"h", 30, ForUrls([](int n) { return n % 8 == 0; }, Always(StalledBody()))}},
+         {{"h", 30, ForUrls([](int n) { return n % 8 == 0; }, Always(kStalledBody))}},
          27,
          150000,
          [](const Outcome& o) {
@@ -497,32 +481,31 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
         // ---- probes ----
         {"a host that comes up late, the first URLs it is asked for stalling after their head",
          {{"h", 30,
-           Down(0, 10000,
-                ForUrls([](int n) { return n >= 9 && n <= 11; }, Always(StalledBody())))}},
+           Down(0, 10000, ForUrls([](int n) { return n >= 9 && n <= 11; }, Always(kStalledBody)))}},
          27,
          250000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 30000); }},
         {"probes pass over URLs that stalled",
-         {{"h", 5, ForUrls([](int n) { return n <= 4; }, Always(StalledBody()), Down(0, 45000))}},
+         {{"h", 5, ForUrls([](int n) { return n <= 4; }, Always(kStalledBody), Down(0, 45000))}},
          1,
          250000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 51000); }},
         {"probes pass over URLs that never answered",
-         {{"h", 2, ForUrls([](int n) { return n == 1; }, Always(Silent()), Down(0, 75000))}},
+         {{"h", 2, ForUrls([](int n) { return n == 1; }, Always(kSilent), Down(0, 75000))}},
          1,
          420000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 84000); }},
         {"probes go to each URL of the host in turn, past one that always breaks off",
-         {{"h", 3, ForUrls([](int n) { return n == 3; }, Always(Broken()), Down(0, 20000))}},
+         {{"h", 3, ForUrls([](int n) { return n == 3; }, Always(kBroken), Down(0, 20000))}},
          2,
          60000},
         {"a stalled probe of one host holds no other host's probes",
-         {{"o", 1, Down(0, 3500, Always(Silent()))}, {"h", 10, Down(0, 30000)}},
+         {{"o", 1, Down(0, 3500, Always(kSilent))}, {"h", 10, Down(0, 30000)}},
          10,
          200000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 38500); }},
         {"a host that takes connections and never answers",
-         {{"h", 12, Always(Silent())}},
+         {{"h", 12, Always(kSilent)}},
          0,
          300000,
          [](const Outcome& o) {
@@ -637,25 +620,25 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          }},
         // ---- hosts in trouble hold no other host's transfers ----
         {"one silent host with two URLs, then a healthy host's 300 at 30 a second",
-         {{"s", 2, Always(Silent())}, {"h", 300, Paced(30)}},
+         {{"s", 2, Always(kSilent)}, {"h", 300, Paced(30)}},
          300,
          400000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 15000); }},
         {"three silent hosts with two URLs each, then the same 300",
-         {{"s", 2, Always(Silent())},
-          {"t", 2, Always(Silent())},
-          {"u", 2, Always(Silent())},
+         {{"s", 2, Always(kSilent)},
+          {"t", 2, Always(kSilent)},
+          {"u", 2, Always(kSilent)},
           {"h", 300, Paced(30)}},
          300,
          400000,
          [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 20000); }},
         {"six silent hosts at the head: the newest of their attempts makes way",
-         {{"s", 1, Always(Silent())},
-          {"t", 1, Always(Silent())},
-          {"u", 1, Always(Silent())},
-          {"v", 1, Always(Silent())},
-          {"w", 1, Always(Silent())},
-          {"x", 1, Always(Silent())},
+         {{"s", 1, Always(kSilent)},
+          {"t", 1, Always(kSilent)},
+          {"u", 1, Always(kSilent)},
+          {"v", 1, Always(kSilent)},
+          {"w", 1, Always(kSilent)},
+          {"x", 1, Always(kSilent)},
           {"h", 100, Paced(30)}},
          100,
          400000,
@@ -804,25 +787,25 @@ TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
                     b = Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
                     break;
                 case 4:
-                    b = Always(Silent());
+                    b = Always(kSilent);
                     break;
                 case 5:
                     // A slow host that serves is no host in trouble: it takes its turns of the
                     // list beside a healthy one.
-                    b = Always(healthy ? Silent() : Page(uniform(1, 9) * 1000));
+                    b = Always(healthy ? kSilent : Page(uniform(1, 9) * 1000));
                     break;
                 case 6:
                     b = ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
-                                Always(StalledBody()), Paced(pace));
+                                Always(kStalledBody), Paced(pace));
                     break;
                 case 7:
                     b = While(window, Always(Status(503, uniform(0, 1) ? "2" : "5")), Paced(pace));
                     break;
                 case 8:
-                    b = Always(Refused());
+                    b = Always(kRefused);
                     break;
                 default:
-                    b = While(window, Always(Silent()), Paced(pace));
+                    b = While(window, Always(kSilent), Paced(pace));
                     break;
             }
             hosts.push_back({name, uniform(1, 40), b});
@@ -857,7 +840,7 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
         const char* failure;    // nullptr: saved whole
     } cases[] = {
         {"a head after 59.9 s", answer(59900, -1, 0), 59900, nullptr},
-        {"no head at all", Silent(), 60000, "(no answer within 60 seconds)"},
+        {"no head at all", kSilent, 60000, "(no answer within 60 seconds)"},
         {"3 MB at 40 KB a second", answer(10, 3000000, 40000), 75010, nullptr},
         {"3000 bytes at 20 a second (1.2 KB a minute)", answer(10, 3000, 20), 150010, nullptr},
         {"3000 bytes at 10 a second", answer(10, 3000, 10), 60010,
@@ -946,7 +929,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         SCOPED_TRACE(probing ? "a probe" : "the waiting URLs");
         bool up = false;
         SimNetwork net;
-        net.AddHost("h", [&](const SimRequest&) { return up ? Page() : Refused(); });
+        net.AddHost("h", [&](const SimRequest&) { return up ? Page() : kRefused; });
         std::string list;
         for (int n = 1; n <= 20; ++n)
             list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
@@ -1006,7 +989,7 @@ protected:
             const DownloadSchedule::Step step = schedule.Next(now);
             if (step.kind == DownloadSchedule::Step::Kind::None) return 0;
             if (step.kind == DownloadSchedule::Step::Kind::Look) {
-                schedule.Looked(step.entry, true, "http://h:80", "u" + std::to_string(step.entry));
+                schedule.Looked(step.entry, true, "http://h:80", SimNetwork::Url("h", step.entry));
                 continue;
             }
             schedule.Started(step.entry, now);
