@@ -164,7 +164,9 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     // While the save folder is out, its probe is the only attempt: an entry of a host that may
     // take it (a file it saves ends both outages).
     if (health_.StateOf(Outages::kSaveFolder) != Outages::State::Up) {
-        if (!health_.ProbeDue(Outages::kSaveFolder, now)) return {};
+        if (!health_.ProbeDue(Outages::kSaveFolder, now) ||
+            health_.Probes(Outages::kSaveFolder) >= kProbesAtOnce)
+            return {};
         const auto upAndFree = [&](Place h) {
             return health_.StateOf(h) == Outages::State::Up && MayCarry(h, now);
         };
