@@ -19,6 +19,9 @@ constexpr double kRiseOverRandom = 0.35;
 // than at the lowered pace.
 constexpr int kEarlyAnswers = 10;
 constexpr double kHelpsEarly = 0.55;
+// The longest that answers at the lowered pace are gathered for a judgement (but five at least),
+// and twice it the longest that a test at full pace tells.
+constexpr std::int64_t kJudgedMs = 60000;
 // Lowerings with nothing saved between them at the most.
 constexpr int kLoweredInARow = 3;
 
@@ -80,21 +83,26 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
     switch (mode_) {
         case Mode::Pace: {
             if (!start.lowered) return Change::None;
+            if (lowAnswers_ == 0) windowFrom_ = start.at;
             ++lowAnswers_;
             lowRefused_ += refused ? 1 : 0;
             ++sinceTest_;
-            if (lowAnswers_ < kJudgedAnswers) return Change::None;
+            // kJudgedAnswers answers, or fewer of a pace so low that they take a minute.
+            if (lowAnswers_ < kJudgedAnswers &&
+                (lowAnswers_ < kJudgedAnswers / 4 || start.at - windowFrom_ < kJudgedMs))
+                return Change::None;
             const double low = static_cast<double>(lowRefused_) / lowAnswers_;
             lowShare_ = Percent(lowRefused_, lowAnswers_);
-            if (lowRefused_ < 2 ||
-                (fullSeen_ >= 0 && sinceTest_ < testAfter_ && fullSeen_ >= low + kHelps)) {
-                // Slowing helps (the last test at full pace saw far more refusals), or too
-                // little was refused to tell.
+            // A test at full pace that found slowing helps tells for a while (the host may change
+            // its ways), and only of a lowered pace that few of its answers refuse.
+            const bool helps = helped_ && sinceTest_ < testAfter_ &&
+                               start.at - testAt_ < kJudgedMs && low < kHelps;
+            if (lowRefused_ < 2 || helps) {
+                // Slowing helps, or too little was refused to tell. A doubt goes to a test.
                 lowAnswers_ = lowRefused_ = 0;
                 return Change::None;
             }
-            if (fullSeen_ >= 0 && sinceTest_ < testAfter_)
-                return Random(fullSeen_, lowRefused_, lowAnswers_);
+            testAt_ = start.at;
             testLimit_ = limit_;
             testGap_ = gap_;
             limit_ = controls_;
@@ -120,8 +128,8 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
             if (testRefused_ >= std::ceil((low + kHelps) * kJudgedAnswers) ||
                 (testAnswers_ >= kEarlyAnswers && test >= low + kHelpsEarly)) {
                 // A second test in a row that finds slowing helps lets the next one wait longer.
-                if (fullSeen_ >= 0) testAfter_ *= 2;
-                fullSeen_ = test;
+                if (helped_) testAfter_ *= 2;
+                helped_ = true;
                 fullShare_ = Percent(testRefused_, testAnswers_);
                 lowShare_ = Percent(lowRefused_, lowAnswers_);
                 limit_ = testLimit_;
@@ -146,7 +154,7 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
                 return Change::None;
             // Far more refusals than chance gives: the host sheds load after all.
             mode_ = Mode::Pace;
-            fullSeen_ = -1;
+            helped_ = false;
             testAfter_ = kJudgedAnswers;
             lowAnswers_ = lowRefused_ = 0;
             recent_.clear();
@@ -161,6 +169,7 @@ HostPace::Change HostPace::Random(double full, int lowRefused, int lowAnswers) {
     fullShare_ = static_cast<int>(std::lround(100 * full));
     lowShare_ = Percent(lowRefused, lowAnswers);
     randomShare_ = (full + low) / 2;
+    helped_ = false;
     recent_.clear();
     mode_ = Mode::Random;
     Full();

@@ -13,13 +13,16 @@
 // 10 ms) and every twice as many files as it may have under way give it one more, until it is
 // back at its full pace. A Retry-After (at most retryAfterCapMs) holds every request to the host.
 //
-// Whether it helps. Once kJudgedAnswers answers of attempts started at the lowered pace hold at
-// least two refusals, the pace goes back to full for a test of up to kJudgedAnswers answers.
-// Where the share refused at full pace is not clearly above (by 30 points) the share at the
-// lowered pace, the refusals are random: the host stays at its full pace and refusals no longer
-// slow it (its refused URLs retry as trouble of their own), until kJudgedAnswers answers in a row
-// at full pace hold far more refusals than that share (35 points more). Otherwise the lowered
-// pace comes back, and the next test waits for twice as many answers.
+// Whether it helps. Once kJudgedAnswers answers of attempts started at the lowered pace (or a
+// minute's answers, five at least, at a pace so low) hold at least two refusals, the pace goes back
+// to full for a test of up to kJudgedAnswers answers (fewer where its first ones are refused far
+// more). Where the share refused at full pace is not clearly above (by 35 points) the share at
+// the lowered pace, the refusals are random: the host stays at its full pace and refusals no
+// longer slow it (its refused URLs retry as trouble of their own), until kJudgedAnswers answers in
+// a row at full pace hold far more refusals than that share (35 points more). Otherwise the
+// lowered pace comes back; for a minute, and as many lowered answers as before the test (twice as
+// many where two tests in a row found it so), a judgement whose lowered pace refuses less than 35
+// % of its answers keeps it, and a higher share, or an older test, goes to a new test.
 #pragma once
 
 #include <cstdint>
@@ -110,10 +113,12 @@ private:
     int lowRefused_ = 0;
     int testAnswers_ = 0;
     int testRefused_ = 0;
-    double fullSeen_ = -1;            // the share refused at full pace in the last test, -1 none
+    bool helped_ = false;             // the last test found that slowing helps
     int testAfter_ = kJudgedAnswers;  // answers at the lowered pace from one test to the next
     int sinceTest_ = 0;
-    int testLimit_ = 0;  // the lowered pace before the test
+    std::int64_t windowFrom_ = 0;  // the start of the first answer of the lowered ones counted
+    std::int64_t testAt_ = 0;      // the start of the last test
+    int testLimit_ = 0;            // the lowered pace before the test
     std::int64_t testGap_ = 0;
     double randomShare_ = 0;
     int lowShare_ = 0;

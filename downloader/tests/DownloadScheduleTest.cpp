@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,17 @@ Behaviour RandomShare(double share, unsigned seed, int status = 503, Behaviour o
     return [=](const SimRequest& r) {
         return std::uniform_real_distribution<double>(0, 1)(*random) < share ? Status(status)
                                                                              : otherwise(r);
+    };
+}
+
+// The first request of each URL breaks off after its head (which comes after 500 ms); the next
+// ones get the page after 500 ms.
+Behaviour FirstBreaksOff() {
+    auto asked = std::make_shared<std::set<int>>();
+    return [=](const SimRequest& r) {
+        SimAnswer a = asked->insert(r.n).second ? kBroken : Page();
+        a.headAfterMs = 500;
+        return a;
     };
 }
 
@@ -267,7 +279,8 @@ protected:
                 }
                 EXPECT_NE(whole, run.requests.end()) << path;
                 if (whole == run.requests.end()) continue;
-                EXPECT_EQ(ReadFile(path), SimNetwork::Body(h.name, n, 200)) << path;
+                EXPECT_TRUE(ReadFile(path) == SimNetwork::Body(h.name, n, 200, whole->bodyBytes))
+                    << path;
                 run.saved[h.name + " " + std::to_string(n)] = whole->endedAt;
             }
         EXPECT_EQ(watch_.overdrawn, std::vector<std::string>{}) << "attempts beyond those allowed";
@@ -312,18 +325,38 @@ std::function<void(const Outcome&)> NoRequestWithin(std::int64_t ms) {
     };
 }
 
-// The most requests of the host under way at once from `from` to `to`.
-int PeakUnderWay(const Outcome& o, const std::string& host, std::int64_t from, std::int64_t to) {
+// The most requests of the hosts under way at once, counted as each of theirs starts from `from`
+// to `to`; `hosts` names them one letter each.
+int PeakUnderWay(const Outcome& o, const std::string& hosts, std::int64_t from, std::int64_t to) {
+    const auto of = [&](const SimServed& r) { return hosts.find(r.host) != std::string::npos; };
     int peak = 0;
     for (const SimServed& r : o.requests) {
-        if (r.host != host || r.at < from || r.at >= to) continue;
+        if (!of(r) || r.at < from || r.at >= to) continue;
         peak = std::max(peak, static_cast<int>(std::count_if(
                                   o.requests.begin(), o.requests.end(), [&](const SimServed& q) {
-                                      return q.host == host && q.at <= r.at &&
+                                      return of(q) && q.at <= r.at &&
                                              (q.endedAt < 0 || q.endedAt > r.at);
                                   })));
     }
     return peak;
+}
+
+// The longest time from `since` up to its last saved file during which no request of the host
+// was under way.
+std::int64_t LongestStandstill(const Outcome& o, const std::string& host, std::int64_t since = 0) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+    for (const SimServed& r : o.requests)
+        if (r.host == host) spans.push_back({r.at, r.endedAt < 0 ? o.endedAt : r.endedAt});
+    std::sort(spans.begin(), spans.end());
+    std::int64_t longest = 0;
+    std::int64_t covered = since;
+    const std::int64_t last = o.LastSaved(host);
+    for (const auto& [from, to] : spans) {
+        if (from > last) break;
+        longest = std::max(longest, from - covered);
+        covered = std::max(covered, to);
+    }
+    return longest;
 }
 
 // Outages limited to 20 s each and 50 s in a run.
@@ -546,6 +579,32 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
            }}},
          30,
          900000},
+        {"a rate limit answering 503 for 40 s, then 60 % refused at random: back to full pace",
+         {{"h", 600, While(at(0, 40000), RateLimited(5, 503), RandomShare(0.6, 4))}},
+         600,
+         200000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 150000); }},
+        {"the same with 30 % at random: the last test at full pace tells for a minute at most",
+         {{"h", 600, While(at(0, 40000), RateLimited(5, 503), RandomShare(0.3, 6))}},
+         600,
+         600000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 200000); }},
+        {"20 % refused at random for 4 s, then a rate limit of three a second: slowed again",
+         {{"h", 600, While(at(0, 4000), RandomShare(0.2, 6), RateLimited(3, 503))}},
+         600,
+         400000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Given up"), 0);
+             const auto random = std::find_if(o.log.begin(), o.log.end(), [](const std::string& l) {
+                 return l.find(" stays full") != std::string::npos;
+             });
+             ASSERT_NE(random, o.log.end());
+             EXPECT_GT(std::count_if(random, o.log.end(),
+                                     [](const std::string& l) {
+                                         return l.find(" lowered (it sheds load)") != std::string::npos;
+                                     }),
+                       0);
+         }},
         {"20 % of answers 503 at random, whatever the pace",
          {{"h", 200, RandomShare(0.2, 1)}},
          200,
@@ -654,6 +713,64 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_EQ(PeakUnderWay(o, "a", 0, 500), 1);
              EXPECT_LE(o.LastSaved("b"), 500);
          }},
+        {"a host whose attempt waits long for its head has one at a time until it answers",
+         {{"h", 20, [](const SimRequest& r) {
+               SimAnswer a = r.n == 6 ? kSilent : Page();
+               if (r.n >= 2 && r.n <= 5) {
+                   a.bodyBytes = 1200000;  // 30 s at 40 KB a second
+                   a.bytesPerSecond = 40000;
+               }
+               return a;
+           }}},
+         19,
+         600000,
+         [](const Outcome& o) {
+             EXPECT_EQ(std::count_if(o.requests.begin(), o.requests.end(),
+                                     [](const SimServed& r) { return r.at > 11000 && r.at < 60000; }),
+                       0);
+         }},
+        {"hosts whose bodies stall leave a control to a healthy one",
+         {{"s", 10, Always(kStalledBody)}, {"t", 10, Always(kStalledBody)}, {"h", 600, Paced(10)}},
+         600,
+         400000,
+         [](const Outcome& o) { EXPECT_LE(PeakUnderWay(o, "st", 10500, o.LastSaved("h")), 4); },
+         true},
+        {"a URL stopped to free a control goes behind the others, and probes pass it over",
+         {{"s", 2, While(at(0, 1000), Always(kSilent))},
+          {"t", 2, While(at(0, 1000), Always(kSilent))},
+          {"u", 2, While(at(0, 1000), Always(kSilent))},
+          {"v", 2, While(at(0, 1000), Always(kSilent))},
+          {"x", 4, ForUrls([](int n) { return n == 1; }, Always(kSilent), Down(0, 100000))},
+          {"h", 200, Paced(2)}},
+         211,
+         600000,
+         [](const Outcome& o) { EXPECT_LE(o.LastSaved("x"), 110000); }},
+        {"a URL that stalled before counts as trouble: one stop, and the healthy host never halts",
+         {{"a", 1, Always(kSilent)},
+          {"b", 1, Always(kSilent)},
+          {"c", 1, Always(kSilent)},
+          {"x", 1, Always(kStalledBody)},
+          {"y", 1, Always(kStalledBody)},
+          {"h", 200, FirstBreaksOff()}},
+         200,
+         900000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Stopped to free a control"), 1);
+             EXPECT_LE(LongestStandstill(o, "h", 30000), 1000);
+         }},
+        {"a URL that stalled before waits for room among the attempts in trouble",
+         {{"a", 1, Always(kSilent)},
+          {"b", 1, Always(kSilent)},
+          {"c", 1, Always(kSilent)},
+          {"d", 1, Always(kSilent)},
+          {"x", 1, Always(kStalledBody)},
+          {"h", 200, FirstBreaksOff()}},
+         200,
+         900000,
+         [](const Outcome& o) {
+             EXPECT_LE(o.Lines("Stopped to free a control"), 1);
+             EXPECT_LE(o.Requests("x"), 6);
+         }},
         {"a server that takes 5 s to answer every request",
          {{"h", 100, Always(Page(5000))}},
          100,
@@ -681,7 +798,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          false,
          [](std::int64_t t) { InjectFullDisk(t < 10000); }},
         {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
-         {{"h", 20, paced(4, Always(Status(503, "5")), at(1000, 1250))}},
+         {{"h", 20, paced(4, Always(Status(503, "5")), at(1000, 3000))}},
          20,
          40000,
          NoRequestWithin(5000),
@@ -712,24 +829,6 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
         EXPECT_EQ(saved, s.saved) << LogTail(o);
         if (s.check) s.check(o);
     }
-}
-
-// The longest time, up to its last saved file, during which no request of the host was under
-// way.
-std::int64_t LongestStandstill(const Outcome& o, const std::string& host) {
-    std::vector<std::pair<std::int64_t, std::int64_t>> spans;
-    for (const SimServed& r : o.requests)
-        if (r.host == host) spans.push_back({r.at, r.endedAt < 0 ? o.endedAt : r.endedAt});
-    std::sort(spans.begin(), spans.end());
-    std::int64_t longest = 0;
-    std::int64_t covered = 0;
-    const std::int64_t last = o.LastSaved(host);
-    for (const auto& [from, to] : spans) {
-        if (from > last) break;
-        longest = std::max(longest, from - covered);
-        covered = std::max(covered, to);
-    }
-    return longest;
 }
 
 // A seeded sweep of random host behaviours. Odd seeds: a host whose pace the schedule must find

@@ -103,6 +103,7 @@ void SimNetwork::SendHead(Id id) {
     t.body = Body(s.host, s.n, a.status, a.bodyBytes);
     t.lastActivity = door().MonotonicMs();
     served_[t.served].status = a.status;
+    served_[t.served].bodyBytes = a.bodyBytes;
     t.client->TransferHeadArrived(a.status);
     if (transfers_.count(id) == 0) return;
     if (a.dripEveryMs > 0 || a.bytesPerSecond > 0) {

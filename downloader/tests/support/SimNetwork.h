@@ -55,10 +55,11 @@ struct SimRequest {
 struct SimServed {
     std::string host;
     int n = 0;
-    std::int64_t at = 0;        // when it was made
-    std::int64_t endedAt = -1;  // when it ended (answered whole, refused, broken off, aborted)
-    int status = 0;             // the answer's status; 0 when none came
-    bool whole = false;         // its answer came whole
+    std::int64_t at = 0;          // when it was made
+    std::int64_t endedAt = -1;    // when it ended (answered whole, refused, broken off, aborted)
+    int status = 0;               // the answer's status; 0 when none came
+    std::int64_t bodyBytes = -1;  // the size of its body (SimAnswer::bodyBytes)
+    bool whole = false;           // its answer came whole
 };
 
 class SimNetwork : public Transport {
