@@ -111,7 +111,7 @@ bool DownloadSchedule::MayCarry(Place host, std::int64_t now) const {
 }
 
 template <typename May>
-bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool troubleMayGo) {
+bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool room) {
     if (waiting_ == 0) return false;
     std::deque<int>* best = nullptr;
     std::deque<int>::iterator chosen;
@@ -120,9 +120,9 @@ bool DownloadSchedule::TakeWaiting(bool failed, const May& may, int& entry, bool
         if (q.empty() || (best && q.front() > *chosen) || !may(h)) continue;
         // A URL that held a control long before goes only where the attempts in trouble leave
         // room.
-        const auto it = troubleMayGo ? q.begin() : std::find_if(q.begin(), q.end(), [this](int e) {
-            return !At(e).stalled;
-        });
+        const auto it =
+            room ? q.begin()
+                 : std::find_if(q.begin(), q.end(), [this](int e) { return !At(e).stalled; });
         if (it != q.end() && (!best || *it < *chosen)) {
             best = &q;
             chosen = it;
@@ -183,10 +183,9 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     for (Place h = 1; h < health_.Count(); ++h)
         if (Out(h) && MayProbe(h, now, room) && TakeProbe(h, entry)) return start(entry, h);
     const auto may = [&](Place h) { return MayStart(h, now, room); };
-    const bool troubleMayGo = room;
-    if (TakeWaiting(false, may, entry, troubleMayGo)) return start(entry, -1);
+    if (TakeWaiting(false, may, entry, room)) return start(entry, -1);
     if (next_ <= count_) return look();
-    if (TakeWaiting(true, may, entry, troubleMayGo)) return start(entry, -1);
+    if (TakeWaiting(true, may, entry, room)) return start(entry, -1);
     return {};
 }
 
@@ -200,12 +199,10 @@ void DownloadSchedule::Looked(int entry, bool wanted, const std::string& origin,
     }
     e.host = HostOf(origin);
     e.url = logUrl;
-    if (GivenUp(e.host)) {
-        GiveUp(entry,
-               health_.StateOf(e.host) == Outages::State::GivenUp ? e.host : Outages::kSaveFolder);
-        return;
-    }
-    Hold(entry);
+    if (GivenUp(e.host))
+        GiveUpWithHost(entry);
+    else
+        Hold(entry);
 }
 
 void DownloadSchedule::Started(int entry, std::int64_t now) {
@@ -350,8 +347,7 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
         Record(place).charged.push_back(entry);
     }
     if (GivenUp(host)) {
-        GiveUp(entry,
-               health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
+        GiveUpWithHost(entry);
         return;
     }
     if (e.attempts >= Allowed(entry)) {
@@ -391,7 +387,7 @@ void DownloadSchedule::Hold(int entry) {
     Entry& e = At(entry);
     e.status = Status::Waiting;
     e.givenUpIn = -1;
-    (e.failed || e.stopped ? Record(e.host).failed : Record(e.host).fresh).push_back(entry);
+    (e.failed || e.stalled ? Record(e.host).failed : Record(e.host).fresh).push_back(entry);
     ++waiting_;
 }
 
@@ -400,6 +396,11 @@ void DownloadSchedule::GiveUp(int entry, Place place) {
     e.status = Status::GivenUp;
     e.givenUpIn = place;
     WriteActivityLog("Given up in the outage of " + health_.NameOf(place) + " URL=" + e.url);
+}
+
+void DownloadSchedule::GiveUpWithHost(int entry) {
+    const Place host = At(entry).host;
+    GiveUp(entry, health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
 }
 
 void DownloadSchedule::OutageBegan(Place place) {
@@ -458,10 +459,8 @@ std::vector<int> DownloadSchedule::Advance(std::int64_t now) {
     while (!pauses_.empty() && pauses_.begin()->first <= now) {
         const int entry = pauses_.begin()->second;
         pauses_.erase(pauses_.begin());
-        const Place host = At(entry).host;
-        if (GivenUp(host))
-            GiveUp(entry,
-                   health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
+        if (GivenUp(At(entry).host))
+            GiveUpWithHost(entry);
         else
             Hold(entry);
     }
@@ -498,7 +497,6 @@ void DownloadSchedule::Stopped(int entry) {
     Finish(entry);
     WriteActivityLog("Stopped to free a control for another host, to go again later: URL=" + e.url);
     // Behind the URLs that have not failed, and passed over by probes: it held a control long.
-    e.stopped = true;
     e.stalled = true;
     Hold(entry);
 }

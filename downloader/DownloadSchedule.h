@@ -129,11 +129,12 @@ private:
     struct Entry {
         Status status = Status::Unlooked;
         Place host = -1;
-        int attempts = 0;           // charged to it
-        bool failed = false;        // it failed: it goes behind the entries that have not
-        bool stopped = false;       // an attempt of it was stopped: it goes behind them too
-        bool onlyLoad = true;       // every failure a refusal for load
-        bool stalled = false;       // an attempt stalled or met its deadline: probes pass it over
+        int attempts = 0;      // charged to it
+        bool failed = false;   // it failed: it goes behind the entries that have not
+        bool onlyLoad = true;  // every failure a refusal for load
+        // An attempt of it stalled, met its deadline or was stopped: it goes behind the entries
+        // that have not failed, and probes pass it over.
+        bool stalled = false;
         bool answered = false;      // its attempt under way has an answer
         std::int64_t movedAt = 0;   // ... which last moved then (its start, its head, its body)
         Place probed = -1;          // the place its attempt under way probes
@@ -202,9 +203,9 @@ private:
     bool MayCarry(Place host, std::int64_t now) const;
     // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
     // those that never failed or of those that did; one that held a control long before only
-    // when `troubleMayGo`.
+    // where the attempts in trouble leave `room`.
     template <typename May>
-    bool TakeWaiting(bool failed, const May& may, int& entry, bool troubleMayGo);
+    bool TakeWaiting(bool failed, const May& may, int& entry, bool room);
     // Takes a waiting entry of the host for its probe: one that never failed, else one that did
     // not stall, else the first.
     bool TakeProbe(Place host, int& entry);
@@ -214,6 +215,8 @@ private:
     void Finish(int entry);
     void Refund(int entry);
     void GiveUp(int entry, Place place);
+    // Gives up the entry in the outage that gave up its host, or the save folder.
+    void GiveUpWithHost(int entry);
     void OutageBegan(Place place);
     void OutageEnded(Place place);
     // Gives up the waiting and pausing entries of the place (all for the save folder).

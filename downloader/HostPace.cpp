@@ -143,7 +143,7 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
                 return Change::Lowered;
             }
             if (testAnswers_ < kJudgedAnswers) return Change::None;
-            return Random(test, lowRefused_, lowAnswers_);
+            return Random(test);
         }
         case Mode::Random: {
             recent_.push_back(refused);
@@ -164,10 +164,10 @@ HostPace::Change HostPace::Judge(const Start& start, bool refused) {
     return Change::None;
 }
 
-HostPace::Change HostPace::Random(double full, int lowRefused, int lowAnswers) {
-    const double low = static_cast<double>(lowRefused) / lowAnswers;
+HostPace::Change HostPace::Random(double full) {
+    const double low = static_cast<double>(lowRefused_) / lowAnswers_;
     fullShare_ = static_cast<int>(std::lround(100 * full));
-    lowShare_ = Percent(lowRefused, lowAnswers);
+    lowShare_ = Percent(lowRefused_, lowAnswers_);
     randomShare_ = (full + low) / 2;
     helped_ = false;
     recent_.clear();

@@ -89,8 +89,9 @@ private:
 
     // Counts an answer for the judgement; returns a change of the mode.
     Change Judge(const Start& start, bool refused);
-    // The refusals are random: the share at full pace and the refusals at the lowered pace.
-    Change Random(double full, int lowRefused, int lowAnswers);
+    // The refusals are random: `full`, the share refused at full pace, is not clearly above the
+    // share at the lowered pace.
+    Change Random(double full);
     // Lowers the pace for a refused attempt; false when a refusal of an attempt under way with
     // it lowered it already.
     bool Lower(std::uint64_t seq);
