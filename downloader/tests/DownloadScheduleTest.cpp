@@ -234,8 +234,7 @@ protected:
             std::stable_sort(order.begin(), order.end(),
                              [](auto& a, auto& b) { return a.second < b.second; });
         for (const auto& [h, n] : order)
-            list += "SaveTo(" + h->name + "-" + std::to_string(n) +
-                    ".txt):" + SimNetwork::Url(h->name, n) + "\r\n";
+            list += Entry(h->name + "-" + std::to_string(n), h->name, n);
         const std::string listName = how.oneAttempt ? "S.list" : "S.eodurls";
         const std::string folder = TempPath(how.oneAttempt ? "Out/" : "S-EOD/");
         fs::remove_all(folder);
@@ -312,6 +311,17 @@ protected:
         watch_.overdrawn.clear();
         InjectFullDisk(false);
         return run;
+    }
+
+    // A line of a URL list: URL n of the host, saved to "<file>.txt"; the list of the host's first
+    // URLs, each saved to "<n>.txt".
+    static std::string Entry(const std::string& file, const std::string& host, int n) {
+        return "SaveTo(" + file + ".txt):" + SimNetwork::Url(host, n) + "\r\n";
+    }
+    static std::string ListOf(const std::string& host, int urls) {
+        std::string list;
+        for (int n = 1; n <= urls; ++n) list += Entry(std::to_string(n), host, n);
+        return list;
     }
 
     // The last lines of the run's log, for a failure's message.
@@ -960,17 +970,22 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
 // The status line says what troubles the run while it lasts: the host that is out and when its
 // next probe goes, or a host whose pace is lowered; then the run's own text again.
 TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
-    SimNetwork net;
-    net.AddHost("h", Down(0, 20000));
-    WriteFile(TempPath("S.eodurls"), "SaveTo(1.txt):" + SimNetwork::Url("h", 1) +
-                                         "\r\nSaveTo(2.txt):" + SimNetwork::Url("h", 2) + "\r\n");
-    DownloadForm form(&net);
-    form.Form_Load();
-    form.SetUrlListText("S.eodurls");
-    form.mnuStartDownloading_Click();
-    std::vector<std::string> texts;
-    while (form.IsRunning() && door_.FireNext())
-        if (texts.empty() || texts.back() != form.StatusText()) texts.push_back(form.StatusText());
+    // Runs the list of host h's first URLs to its end: the status line's texts in turn.
+    const auto statusTexts = [&](const std::string& listName, int urls, Behaviour behaviour) {
+        SimNetwork net;
+        net.AddHost("h", std::move(behaviour));
+        WriteFile(TempPath(listName), ListOf("h", urls));
+        DownloadForm form(&net);
+        form.Form_Load();
+        form.SetUrlListText(listName);
+        form.mnuStartDownloading_Click();
+        std::vector<std::string> texts;
+        while (form.IsRunning() && door_.FireNext())
+            if (texts.empty() || texts.back() != form.StatusText())
+                texts.push_back(form.StatusText());
+        return texts;
+    };
+    const std::vector<std::string> texts = statusTexts("S.eodurls", 2, Down(0, 20000));
     ASSERT_GE(texts.size(), 3u);
     // The clock's time of day is 6:05:01 PM; the host is out from its third refused attempt.
     EXPECT_EQ(texts[0], " Downloading, started with an manual command. Wait, please ...");
@@ -978,23 +993,12 @@ TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
         << texts[1];
     EXPECT_EQ(texts.back(), " End of downloading!");
 
-    SimNetwork busy;
-    busy.AddHost("h",
-                 While([](const SimRequest& r) { return r.ofHost == 3; }, Always(Status(503))));
-    std::string list;
-    for (int n = 1; n <= 40; ++n)
-        list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
-    WriteFile(TempPath("B.eodurls"), list);
-    DownloadForm slowed(&busy);
-    slowed.Form_Load();
-    slowed.SetUrlListText("B.eodurls");
-    slowed.mnuStartDownloading_Click();
-    bool named = false;
-    while (slowed.IsRunning() && door_.FireNext())
-        named = named || slowed.StatusText() ==
-                             " Downloading: the pace of http://h:80 is lowered to 2 transfers at a "
-                             "time, 100 ms apart. Wait, please ...";
-    EXPECT_TRUE(named);
+    const std::vector<std::string> slowed =
+        statusTexts("B.eodurls", 40,
+                    While([](const SimRequest& r) { return r.ofHost == 3; }, Always(Status(503))));
+    EXPECT_TRUE(std::find(slowed.begin(), slowed.end(),
+                          " Downloading: the pace of http://h:80 is lowered to 2 transfers at a "
+                          "time, 100 ms apart. Wait, please ...") != slowed.end());
 }
 
 // A break while a probe starts, or while the URLs that waited go again (the window's events run
@@ -1006,10 +1010,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         bool up = false;
         SimNetwork net;
         net.AddHost("h", [&](const SimRequest&) { return up ? Page() : kRefused; });
-        std::string list;
-        for (int n = 1; n <= 20; ++n)
-            list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
-        WriteFile(TempPath("O.eodurls"), list);
+        WriteFile(TempPath("O.eodurls"), ListOf("h", 20));
         fs::remove_all(TempPath("O-EOD"));
         DownloadForm form(&net);
         form.Form_Load();
