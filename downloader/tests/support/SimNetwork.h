@@ -78,9 +78,6 @@ public:
     Progress ProgressOf(Id id) const override;
 
     const std::vector<SimServed>& Requests() const { return served_; }
-    // The transfers of the host under way now, and the most there were at once.
-    int InFlight(const std::string& host) const;
-    int PeakInFlight(const std::string& host) const;
 
 private:
     struct Transfer {
@@ -102,7 +99,6 @@ private:
 
     std::map<std::string, Behaviour> hosts_;
     std::map<std::string, int> requestsOf_;
-    std::map<std::string, int> peak_;
     std::map<Id, Transfer> transfers_;
     std::vector<SimServed> served_;
     Id lastId_ = 0;
