@@ -86,14 +86,10 @@ Behaviour ForUrls(std::function<bool(int)> which, Behaviour trouble, Behaviour o
     return While([=](const SimRequest& r) { return which(r.n); }, std::move(trouble),
                  std::move(otherwise));
 }
-// Takes one request every 1000 / perSecond ms (the others answered `status`), as a rate limit
-// without a burst does.
+// A rate limit without a burst (testing::RateLimit), answering `status` to the requests it refuses.
 Behaviour RateLimited(double perSecond, int status = 429) {
-    auto last = std::make_shared<std::int64_t>(-1000000);
-    return [=](const SimRequest& r) {
-        if (r.at - *last < static_cast<std::int64_t>(1000 / perSecond)) return Status(status);
-        *last = r.at;
-        return Page();
+    return [refuses = testing::RateLimit(perSecond), status](const SimRequest& r) {
+        return refuses(r.at) ? Status(status) : Page();
     };
 }
 // Answers `perSecond` requests a second, those beyond waiting in turn (nginx's limit_req with a
@@ -105,12 +101,10 @@ Behaviour Paced(double perSecond) {
         return Page(*next - r.at);
     };
 }
-// `status` to a seeded share of requests, whatever the pace; `otherwise` to the others.
+// `status` to a seeded share of requests (testing::RandomShare), `otherwise` to the others.
 Behaviour RandomShare(double share, unsigned seed, int status = 503, Behaviour otherwise = kPages) {
-    auto random = std::make_shared<std::mt19937>(seed);
-    return [=](const SimRequest& r) {
-        return std::uniform_real_distribution<double>(0, 1)(*random) < share ? Status(status)
-                                                                             : otherwise(r);
+    return [refuses = testing::RandomShare(share, seed), status, otherwise](const SimRequest& r) {
+        return refuses(r.at) ? Status(status) : otherwise(r);
     };
 }
 
