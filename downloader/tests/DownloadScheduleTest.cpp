@@ -238,8 +238,7 @@ protected:
         fs::remove(TempPath("Tarquel.log"));
 
         DownloadForm form(&net);
-        std::vector<int> ended;
-        form.endProgram = [&](int status) { ended.push_back(status); };
+        form.endProgram = [](int) {};
         for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(&watch_);
         InjectFullDisk(0 < how.fullDiskUntilMs);
         if (how.oneAttempt) {
@@ -849,44 +848,33 @@ TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
             const double pace = uniform(5, 60);
             const std::int64_t from = uniform(0, 30) * 1000;
             const std::int64_t to = from + uniform(1, 90) * 1000;
-            Behaviour b;
-            switch (uniform(0, 9)) {
-                case 0:
-                    b = RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
-                                    Paced(pace));
-                    break;
-                case 1:
-                    b = RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503);
-                    break;
-                case 2:
-                    b = Down(from, to, Paced(pace));
-                    break;
-                case 3:
-                    b = Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
-                    break;
-                case 4:
-                    b = Always(kSilent);
-                    break;
-                case 5:
-                    // A slow host that serves is no host in trouble: it takes its turns of the
-                    // list beside a healthy one.
-                    b = Always(healthy ? kSilent : Page(uniform(1, 9) * 1000));
-                    break;
-                case 6:
-                    b = ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
-                                Always(kStalledBody), Paced(pace));
-                    break;
-                case 7:
-                    b = While(During(from, to), Always(Status(503, uniform(0, 1) ? "2" : "5")),
-                              Paced(pace));
-                    break;
-                case 8:
-                    b = Always(kRefused);
-                    break;
-                default:
-                    b = While(During(from, to), Always(kSilent), Paced(pace));
-                    break;
-            }
+            // The host's trouble, one of these drawn at random.
+            const std::function<Behaviour()> troubles[] = {
+                [&] {
+                    return RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
+                                       Paced(pace));
+                },
+                [&] { return RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503); },
+                [&] { return Down(from, to, Paced(pace)); },
+                [&] {
+                    return Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
+                },
+                [&] { return Always(kSilent); },
+                // A slow host that serves is no host in trouble: it takes its turns of the list
+                // beside a healthy one.
+                [&] { return Always(healthy ? kSilent : Page(uniform(1, 9) * 1000)); },
+                [&] {
+                    return ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
+                                   Always(kStalledBody), Paced(pace));
+                },
+                [&] {
+                    return While(During(from, to), Always(Status(503, uniform(0, 1) ? "2" : "5")),
+                                 Paced(pace));
+                },
+                [&] { return Always(kRefused); },
+                [&] { return While(During(from, to), Always(kSilent), Paced(pace)); },
+            };
+            const Behaviour b = troubles[uniform(0, 9)]();
             hosts.push_back({name, uniform(1, 40), b});
         }
         const Outcome o =
