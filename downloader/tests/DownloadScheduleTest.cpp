@@ -340,7 +340,7 @@ struct Scenario {
 
 // The host's last file is saved by `ms`.
 std::function<void(const Outcome&)> LastSavedBy(const std::string& host, std::int64_t ms) {
-    return [=](const Outcome& o) { EXPECT_LE(o.LastSaved(host), ms) << host; };
+    return [=](const Outcome& o) { EXPECT_LE(o.LastSaved(host), ms) << host << "'s last file"; };
 }
 
 // No request arrives within `ms` after an answer 503 that asked for that pause.
@@ -398,10 +398,6 @@ DownloadSchedule::Timings ShortRunLimit() {
 }
 
 TEST_F(DownloadScheduleTest, NamedScenarios) {
-    const auto paced = [](double perSecond, Behaviour trouble,
-                          std::function<bool(const SimRequest&)> when) {
-        return While(std::move(when), std::move(trouble), Paced(perSecond));
-    };
     const std::vector<Scenario> scenarios = {
         // ---- outages: however long, often or many, they cost no file ----
         {"a host that flaps, down 2 s and up 2 s",
@@ -417,20 +413,16 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) { EXPECT_LE(o.Requests("h", 1), 6); }},
         {"a host up 3 s in every 8, never when probes 8 s apart would come",
          {{"h", 20,
-           paced(4, Always(kRefused),
-                 [](const SimRequest& r) {
-                     return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
-                 })}},
+           While(
+               [](const SimRequest& r) {
+                   return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
+               },
+               Always(kRefused), Paced(4))}},
          20,
          100000},
         {"an outage of 90 s", {{"h", 40, Down(2000, 92000, Paced(8))}}, 40, 110000},
         {"three outages of 45 s in one list",
-         {{"h", 60,
-           paced(4, Always(kRefused),
-                 [](const SimRequest& r) {
-                     return (r.at >= 1000 && r.at < 46000) || (r.at >= 52000 && r.at < 97000) ||
-                            (r.at >= 103000 && r.at < 148000);
-                 })}},
+         {{"h", 60, Down(1000, 46000, Down(52000, 97000, Down(103000, 148000, Paced(4))))}},
          60,
          170000},
         {"a host down 1 s and up 1 s, 800 URLs at 30 a second",
@@ -630,12 +622,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(o.Requests("h", 7), DownloadSchedule::kMaxAttemptsOfBadLuck);
          }},
         {"503 with Retry-After: 2 for 8 s",
-         {{"h", 40, paced(4, Always(Status(503, "2")), During(2000, 10000))}},
+         {{"h", 40, While(During(2000, 10000), Always(Status(503, "2")), Paced(4))}},
          40,
          40000,
          NoRequestWithin(2000)},
         {"a host that shed load for a moment comes back to its full pace",
-         {{"h", 150, paced(20, Always(Status(503)), During(1000, 1500))}},
+         {{"h", 150, While(During(1000, 1500), Always(Status(503)), Paced(20))}},
          150,
          60000,
          [](const Outcome& o) {
@@ -649,7 +641,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
                  << *last;
          }},
         {"a host that answers four requests a second and 503 once takes two at a time for a second",
-         {{"h", 30, paced(4, Always(Status(503)), During(1000, 1250))}},
+         {{"h", 30, While(During(1000, 1250), Always(Status(503)), Paced(4))}},
          30,
          30000,
          [](const Outcome& o) {
@@ -659,12 +651,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(PeakUnderWay(o, "h", busy->endedAt, busy->endedAt + 1000), 2);
          }},
         {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too",
-         {{"h", 20, paced(1, Always(Status(503, "5")), During(0, 12000))}},
+         {{"h", 20, While(During(0, 12000), Always(Status(503, "5")), Paced(1))}},
          20,
          60000,
          NoRequestWithin(5000)},
         {"503 asking for an hour's pause, which is held to 30 s",
-         {{"h", 20, paced(4, Always(Status(503, "3600")), During(2000, 2250))}},
+         {{"h", 20, While(During(2000, 2250), Always(Status(503, "3600")), Paced(4))}},
          20,
          60000,
          [](const Outcome& o) {
@@ -775,7 +767,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          nullptr,
          {.fullDiskUntilMs = 10000}},
         {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
-         {{"h", 20, paced(4, Always(Status(503, "5")), During(1000, 3000))}},
+         {{"h", 20, While(During(1000, 3000), Always(Status(503, "5")), Paced(4))}},
          20,
          40000,
          NoRequestWithin(5000),
