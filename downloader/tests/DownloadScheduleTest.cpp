@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -65,10 +66,13 @@ Behaviour While(std::function<bool(const SimRequest&)> when, Behaviour trouble,
                 Behaviour otherwise = kPages) {
     return [=](const SimRequest& r) { return when(r) ? trouble(r) : otherwise(r); };
 }
+// Whether the request is made from `from` to `to`.
+std::function<bool(const SimRequest&)> During(std::int64_t from, std::int64_t to) {
+    return [=](const SimRequest& r) { return r.at >= from && r.at < to; };
+}
 // Refused from `from` to `to`.
 Behaviour Down(std::int64_t from, std::int64_t to, Behaviour otherwise = kPages) {
-    return While([=](const SimRequest& r) { return r.at >= from && r.at < to; }, Always(kRefused),
-                 std::move(otherwise));
+    return While(During(from, to), Always(kRefused), std::move(otherwise));
 }
 // Up `upMs`, then refusing `downMs`, and so on until `untilMs`.
 Behaviour Flapping(std::int64_t downMs, std::int64_t upMs, std::int64_t untilMs,
@@ -82,14 +86,10 @@ Behaviour ForUrls(std::function<bool(int)> which, Behaviour trouble, Behaviour o
     return While([=](const SimRequest& r) { return which(r.n); }, std::move(trouble),
                  std::move(otherwise));
 }
-// Takes one request every 1000 / perSecond ms (the others answered `status`), as a rate limit
-// without a burst does.
+// A rate limit without a burst (testing::RateLimit), answering `status` to the requests it refuses.
 Behaviour RateLimited(double perSecond, int status = 429) {
-    auto last = std::make_shared<std::int64_t>(-1000000);
-    return [=](const SimRequest& r) {
-        if (r.at - *last < static_cast<std::int64_t>(1000 / perSecond)) return Status(status);
-        *last = r.at;
-        return Page();
+    return [refuses = testing::RateLimit(perSecond), status](const SimRequest& r) {
+        return refuses(r.at) ? Status(status) : Page();
     };
 }
 // Answers `perSecond` requests a second, those beyond waiting in turn (nginx's limit_req with a
@@ -101,12 +101,10 @@ Behaviour Paced(double perSecond) {
         return Page(*next - r.at);
     };
 }
-// `status` to a seeded share of requests, whatever the pace; `otherwise` to the others.
+// `status` to a seeded share of requests (testing::RandomShare), `otherwise` to the others.
 Behaviour RandomShare(double share, unsigned seed, int status = 503, Behaviour otherwise = kPages) {
-    auto random = std::make_shared<std::mt19937>(seed);
-    return [=](const SimRequest& r) {
-        return std::uniform_real_distribution<double>(0, 1)(*random) < share ? Status(status)
-                                                                             : otherwise(r);
+    return [refuses = testing::RandomShare(share, seed), status, otherwise](const SimRequest& r) {
+        return refuses(r.at) ? Status(status) : otherwise(r);
     };
 }
 
@@ -128,6 +126,14 @@ struct Host {
     int urls;
     Behaviour behaviour;
 };
+// Hosts named by one letter each of `names`, with the same URLs and behaviour, then `then`.
+std::vector<Host> Each(const std::string& names, int urls, const Behaviour& behaviour,
+                       const std::vector<Host>& then = {}) {
+    std::vector<Host> hosts;
+    for (const char name : names) hosts.push_back({std::string(1, name), urls, behaviour});
+    hosts.insert(hosts.end(), then.begin(), then.end());
+    return hosts;
+}
 
 // What a run did.
 struct Outcome {
@@ -135,11 +141,15 @@ struct Outcome {
     std::map<std::string, std::int64_t> saved;  // "<host> <n>" -> when its file was saved
     std::vector<std::string> log;               // the log's lines of the run
     std::int64_t endedAt = 0;
-    // Whether the log has `times` lines that hold the text.
-    int Lines(const std::string& text) const {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const std::string& l) {
-            return l.find(text) != std::string::npos;
-        }));
+    // The log's lines that hold `text`; with `from`, those from the first line that holds `from`
+    // on (a failure when none does).
+    int Lines(const std::string& text, const std::string& from = "") const {
+        const auto holding = [](const std::string& part) {
+            return [&part](const std::string& l) { return l.find(part) != std::string::npos; };
+        };
+        const auto first = std::find_if(log.begin(), log.end(), holding(from));
+        if (first == log.end() && !from.empty()) ADD_FAILURE() << "no line holds \"" << from << '"';
+        return static_cast<int>(std::count_if(first, log.end(), holding(text)));
     }
     // The saved files of the host, and the last of them.
     int Saved(const std::string& host) const {
@@ -153,11 +163,13 @@ struct Outcome {
             if (key.rfind(host + " ", 0) == 0) last = std::max(last, at);
         return last;
     }
-    // The requests of URL n of the host.
+    // The requests of URL n of the host (of all its URLs when 0); the requests that `which` holds
+    // of.
     int Requests(const std::string& host, int n = 0) const {
-        return static_cast<int>(std::count_if(requests.begin(), requests.end(), [&](auto& r) {
-            return r.host == host && (n == 0 || r.n == n);
-        }));
+        return Requests([&](const SimServed& r) { return r.host == host && (n == 0 || r.n == n); });
+    }
+    int Requests(const std::function<bool(const SimServed&)>& which) const {
+        return static_cast<int>(std::count_if(requests.begin(), requests.end(), which));
     }
 };
 
@@ -172,6 +184,15 @@ public:
     std::vector<std::string> overdrawn;
 };
 
+// How a list is run.
+struct RunOptions {
+    bool interleaved = false;  // the hosts' URLs taken in turn, not one host's after another
+    std::int64_t fullDiskUntilMs = 0;  // the save folder is full until then, from the run's start
+    bool oneAttempt = false;           // an automatic run of a plain list: one attempt per URL
+    DownloadSchedule::Timings timings = {};
+};
+constexpr std::int64_t kForEver = std::numeric_limits<std::int64_t>::max();
+
 class DownloadScheduleTest : public testing::DownloaderFixture {
 protected:
     void SetUp() override {
@@ -185,13 +206,11 @@ protected:
         DownloaderFixture::TearDown();
     }
 
-    // Runs the list (the hosts' URLs in order, or taken in turn when `interleaved`) to its end on
-    // a new simulated network; fails when it has not ended within `boundMs` of simulated time.
-    // `atEvent` runs before every event with the time since the start (the save folder's
-    // trouble). `oneAttempt`: an automatic run of a plain list, one attempt per URL.
-    Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs, bool interleaved = false,
-                    const std::function<void(std::int64_t)>& atEvent = nullptr,
-                    bool oneAttempt = false) {
+    // Runs the list of the hosts' URLs to its end on a new simulated network; fails when it has
+    // not ended within `boundMs` of simulated time.
+    Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
+                    const RunOptions& how = {}) {
+        DownloadForm::SetScheduleTimings(how.timings);
         SimNetwork net;
         door_.AdvanceMs(10000000);  // far from the last run's times
         const std::int64_t start = door_.MonotonicMs();
@@ -205,14 +224,13 @@ protected:
             });
             for (int n = 1; n <= h.urls; ++n) order.push_back({&h, n});
         }
-        if (interleaved)
+        if (how.interleaved)
             std::stable_sort(order.begin(), order.end(),
                              [](auto& a, auto& b) { return a.second < b.second; });
         for (const auto& [h, n] : order)
-            list += "SaveTo(" + h->name + "-" + std::to_string(n) +
-                    ".txt):" + SimNetwork::Url(h->name, n) + "\r\n";
-        const std::string listName = oneAttempt ? "S.list" : "S.eodurls";
-        const std::string folder = TempPath(oneAttempt ? "Out/" : "S-EOD/");
+            list += Entry(h->name + "-" + std::to_string(n), h->name, n);
+        const std::string listName = how.oneAttempt ? "S.list" : "S.eodurls";
+        const std::string folder = TempPath(how.oneAttempt ? "Out/" : "S-EOD/");
         fs::remove_all(folder);
         WriteFile(TempPath(listName), list);
         // Each run's log is a file of its own: the log is written where its path names at each
@@ -220,11 +238,10 @@ protected:
         fs::remove(TempPath("Tarquel.log"));
 
         DownloadForm form(&net);
-        std::vector<int> ended;
-        form.endProgram = [&](int status) { ended.push_back(status); };
+        form.endProgram = [](int) {};
         for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(&watch_);
-        if (atEvent) atEvent(0);
-        if (oneAttempt) {
+        InjectFullDisk(0 < how.fullDiskUntilMs);
+        if (how.oneAttempt) {
             AutomationMode = 1;
             AutoRunMode = 1;
             AutomationListPath = TempPath(listName);
@@ -242,7 +259,7 @@ protected:
                 ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
                 break;
             }
-            if (atEvent) atEvent(door_.MonotonicMs() - start);
+            InjectFullDisk(door_.MonotonicMs() - start < how.fullDiskUntilMs);
             if (!door_.FireNext()) {
                 ADD_FAILURE() << "the run waits for nothing";
                 break;
@@ -285,7 +302,19 @@ protected:
             }
         EXPECT_EQ(watch_.overdrawn, std::vector<std::string>{}) << "attempts beyond those allowed";
         watch_.overdrawn.clear();
+        InjectFullDisk(false);
         return run;
+    }
+
+    // A line of a URL list: URL n of the host, saved to "<file>.txt"; the list of the host's first
+    // URLs, each saved to "<n>.txt".
+    static std::string Entry(const std::string& file, const std::string& host, int n) {
+        return "SaveTo(" + file + ".txt):" + SimNetwork::Url(host, n) + "\r\n";
+    }
+    static std::string ListOf(const std::string& host, int urls) {
+        std::string list;
+        for (int n = 1; n <= urls; ++n) list += Entry(std::to_string(n), host, n);
+        return list;
     }
 
     // The last lines of the run's log, for a failure's message.
@@ -306,12 +335,13 @@ struct Scenario {
     int saved;                  // the files that arrive
     std::int64_t endsWithinMs;  // the run has ended by then
     std::function<void(const Outcome&)> check = nullptr;
-    bool interleaved = false;
-    // Before every event, with the time (the save folder's trouble).
-    std::function<void(std::int64_t)> atEvent = nullptr;
-    bool oneAttempt = false;  // an automatic run of a plain list: one attempt per URL
-    DownloadSchedule::Timings timings = {};
+    RunOptions run = {};
 };
+
+// The host's last file is saved by `ms`.
+std::function<void(const Outcome&)> LastSavedBy(const std::string& host, std::int64_t ms) {
+    return [=](const Outcome& o) { EXPECT_LE(o.LastSaved(host), ms) << host << "'s last file"; };
+}
 
 // No request arrives within `ms` after an answer 503 that asked for that pause.
 std::function<void(const Outcome&)> NoRequestWithin(std::int64_t ms) {
@@ -368,13 +398,6 @@ DownloadSchedule::Timings ShortRunLimit() {
 }
 
 TEST_F(DownloadScheduleTest, NamedScenarios) {
-    const auto paced = [](double perSecond, Behaviour trouble,
-                          std::function<bool(const SimRequest&)> when) {
-        return While(std::move(when), std::move(trouble), Paced(perSecond));
-    };
-    const auto at = [](std::int64_t from, std::int64_t to) {
-        return [=](const SimRequest& r) { return r.at >= from && r.at < to; };
-    };
     const std::vector<Scenario> scenarios = {
         // ---- outages: however long, often or many, they cost no file ----
         {"a host that flaps, down 2 s and up 2 s",
@@ -390,20 +413,16 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) { EXPECT_LE(o.Requests("h", 1), 6); }},
         {"a host up 3 s in every 8, never when probes 8 s apart would come",
          {{"h", 20,
-           paced(4, Always(kRefused),
-                 [](const SimRequest& r) {
-                     return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
-                 })}},
+           While(
+               [](const SimRequest& r) {
+                   return r.at < 200000 && (r.at % 8000 < 3500 || r.at % 8000 >= 6500);
+               },
+               Always(kRefused), Paced(4))}},
          20,
          100000},
         {"an outage of 90 s", {{"h", 40, Down(2000, 92000, Paced(8))}}, 40, 110000},
         {"three outages of 45 s in one list",
-         {{"h", 60,
-           paced(4, Always(kRefused),
-                 [](const SimRequest& r) {
-                     return (r.at >= 1000 && r.at < 46000) || (r.at >= 52000 && r.at < 97000) ||
-                            (r.at >= 103000 && r.at < 148000);
-                 })}},
+         {{"h", 60, Down(1000, 46000, Down(52000, 97000, Down(103000, 148000, Paced(4))))}},
          60,
          170000},
         {"a host down 1 s and up 1 s, 800 URLs at 30 a second",
@@ -416,9 +435,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          20,
          30000,
          nullptr,
-         false,
-         nullptr,
-         true},
+         {.oneAttempt = true}},
         {"a host whose outages save a file each, until the run's total",
          {{"h", 100,
            [window = std::make_shared<std::int64_t>(-1)](const SimRequest& r) {
@@ -432,10 +449,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines(" lasted 50 s in this run: its remaining URLs are given up."), 1);
          },
-         false,
-         nullptr,
-         false,
-         ShortRunLimit()},
+         {.timings = ShortRunLimit()}},
         {"a host down for the whole run",
          {{"h", 30, Always(kRefused)}},
          0,
@@ -460,7 +474,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
                                "remaining URLs are given up."),
                        1);
          },
-         true},
+         {.interleaved = true}},
         // ---- a URL's own trouble costs only its own attempts ----
         {"five URLs that always answer 503 at the head of the list",
          {{"h", 35, ForUrls([](int n) { return n <= 5; }, Always(Status(503)))}},
@@ -517,17 +531,17 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
            Down(0, 10000, ForUrls([](int n) { return n >= 9 && n <= 11; }, Always(kStalledBody)))}},
          27,
          250000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 30000); }},
+         LastSavedBy("h", 30000)},
         {"probes pass over URLs that stalled",
          {{"h", 5, ForUrls([](int n) { return n <= 4; }, Always(kStalledBody), Down(0, 45000))}},
          1,
          250000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 51000); }},
+         LastSavedBy("h", 51000)},
         {"probes pass over URLs that never answered",
          {{"h", 2, ForUrls([](int n) { return n == 1; }, Always(kSilent), Down(0, 75000))}},
          1,
          420000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 84000); }},
+         LastSavedBy("h", 84000)},
         {"probes go to each URL of the host in turn, past one that always breaks off",
          {{"h", 3, ForUrls([](int n) { return n == 3; }, Always(kBroken), Down(0, 20000))}},
          2,
@@ -536,7 +550,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"o", 1, Down(0, 3500, Always(kSilent))}, {"h", 10, Down(0, 30000)}},
          10,
          200000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 38500); }},
+         LastSavedBy("h", 38500)},
         {"a host that takes connections and never answers",
          {{"h", 12, Always(kSilent)}},
          0,
@@ -544,15 +558,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) {
              // It never answered: one attempt at a time, its outage at its first time-out.
              EXPECT_EQ(PeakUnderWay(o, "h", 0, 1 << 30), 1);
-             const auto end = std::find_if(o.log.begin(), o.log.end(), [](const std::string& l) {
-                 return l.find(" lasted 120 s") != std::string::npos;
-             });
-             ASSERT_NE(end, o.log.end());
-             EXPECT_EQ(std::count_if(end, o.log.end(),
-                                     [](const std::string& l) {
-                                         return l.find("Failed attempt") != std::string::npos;
-                                     }),
-                       0);
+             EXPECT_EQ(o.Lines("Failed attempt", " lasted 120 s"), 0);
          }},
         // ---- load ----
         {"a rate limit of one request a second answering 429",
@@ -560,9 +566,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          20,
          40000,
          [](const Outcome& o) {
-             EXPECT_LE(std::count_if(o.requests.begin(), o.requests.end(),
-                                     [](const SimServed& r) { return r.status == 429; }),
-                       25);
+             EXPECT_LE(o.Requests([](const SimServed& r) { return r.status == 429; }), 25);
          }},
         {"a rate limit of five requests a second answering 429, taken near its rate",
          {{"h", 300, RateLimited(5)}},
@@ -580,30 +584,22 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          30,
          900000},
         {"a rate limit answering 503 for 40 s, then 60 % refused at random: back to full pace",
-         {{"h", 600, While(at(0, 40000), RateLimited(5, 503), RandomShare(0.6, 4))}},
+         {{"h", 600, While(During(0, 40000), RateLimited(5, 503), RandomShare(0.6, 4))}},
          600,
          200000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 150000); }},
+         LastSavedBy("h", 150000)},
         {"the same with 30 % at random: the last test at full pace tells for a minute at most",
-         {{"h", 600, While(at(0, 40000), RateLimited(5, 503), RandomShare(0.3, 6))}},
+         {{"h", 600, While(During(0, 40000), RateLimited(5, 503), RandomShare(0.3, 6))}},
          600,
          600000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 200000); }},
+         LastSavedBy("h", 200000)},
         {"20 % refused at random for 4 s, then a rate limit of three a second: slowed again",
-         {{"h", 600, While(at(0, 4000), RandomShare(0.2, 6), RateLimited(3, 503))}},
+         {{"h", 600, While(During(0, 4000), RandomShare(0.2, 6), RateLimited(3, 503))}},
          600,
          400000,
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Given up"), 0);
-             const auto random = std::find_if(o.log.begin(), o.log.end(), [](const std::string& l) {
-                 return l.find(" stays full") != std::string::npos;
-             });
-             ASSERT_NE(random, o.log.end());
-             EXPECT_GT(std::count_if(random, o.log.end(),
-                                     [](const std::string& l) {
-                                         return l.find(" lowered (it sheds load)") != std::string::npos;
-                                     }),
-                       0);
+             EXPECT_GT(o.Lines(" lowered (it sheds load)", " stays full"), 0);
          }},
         {"20 % of answers 503 at random, whatever the pace",
          {{"h", 200, RandomShare(0.2, 1)}},
@@ -626,12 +622,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(o.Requests("h", 7), DownloadSchedule::kMaxAttemptsOfBadLuck);
          }},
         {"503 with Retry-After: 2 for 8 s",
-         {{"h", 40, paced(4, Always(Status(503, "2")), at(2000, 10000))}},
+         {{"h", 40, While(During(2000, 10000), Always(Status(503, "2")), Paced(4))}},
          40,
          40000,
          NoRequestWithin(2000)},
         {"a host that shed load for a moment comes back to its full pace",
-         {{"h", 150, paced(20, Always(Status(503)), at(1000, 1500))}},
+         {{"h", 150, While(During(1000, 1500), Always(Status(503)), Paced(20))}},
          150,
          60000,
          [](const Outcome& o) {
@@ -645,7 +641,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
                  << *last;
          }},
         {"a host that answers four requests a second and 503 once takes two at a time for a second",
-         {{"h", 30, paced(4, Always(Status(503)), at(1000, 1250))}},
+         {{"h", 30, While(During(1000, 1250), Always(Status(503)), Paced(4))}},
          30,
          30000,
          [](const Outcome& o) {
@@ -655,12 +651,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(PeakUnderWay(o, "h", busy->endedAt, busy->endedAt + 1000), 2);
          }},
         {"503 with Retry-After: 5 from every URL for 12 s, met by the probes too",
-         {{"h", 20, paced(1, Always(Status(503, "5")), at(0, 12000))}},
+         {{"h", 20, While(During(0, 12000), Always(Status(503, "5")), Paced(1))}},
          20,
          60000,
          NoRequestWithin(5000)},
         {"503 asking for an hour's pause, which is held to 30 s",
-         {{"h", 20, paced(4, Always(Status(503, "3600")), at(2000, 2250))}},
+         {{"h", 20, While(During(2000, 2250), Always(Status(503, "3600")), Paced(4))}},
          20,
          60000,
          [](const Outcome& o) {
@@ -682,23 +678,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"s", 2, Always(kSilent)}, {"h", 300, Paced(30)}},
          300,
          400000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 15000); }},
+         LastSavedBy("h", 15000)},
         {"three silent hosts with two URLs each, then the same 300",
-         {{"s", 2, Always(kSilent)},
-          {"t", 2, Always(kSilent)},
-          {"u", 2, Always(kSilent)},
-          {"h", 300, Paced(30)}},
+         Each("stu", 2, Always(kSilent), {{"h", 300, Paced(30)}}),
          300,
          400000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("h"), 20000); }},
+         LastSavedBy("h", 20000)},
         {"six silent hosts at the head: the newest of their attempts makes way",
-         {{"s", 1, Always(kSilent)},
-          {"t", 1, Always(kSilent)},
-          {"u", 1, Always(kSilent)},
-          {"v", 1, Always(kSilent)},
-          {"w", 1, Always(kSilent)},
-          {"x", 1, Always(kSilent)},
-          {"h", 100, Paced(30)}},
+         Each("stuvwx", 1, Always(kSilent), {{"h", 100, Paced(30)}}),
          100,
          400000,
          [](const Outcome& o) {
@@ -725,33 +712,24 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          19,
          600000,
          [](const Outcome& o) {
-             EXPECT_EQ(std::count_if(o.requests.begin(), o.requests.end(),
-                                     [](const SimServed& r) { return r.at > 11000 && r.at < 60000; }),
-                       0);
+             EXPECT_EQ(o.Requests([](const SimServed& r) { return r.at > 11000 && r.at < 60000; }), 0);
          }},
         {"hosts whose bodies stall leave a control to a healthy one",
-         {{"s", 10, Always(kStalledBody)}, {"t", 10, Always(kStalledBody)}, {"h", 600, Paced(10)}},
+         Each("st", 10, Always(kStalledBody), {{"h", 600, Paced(10)}}),
          600,
          400000,
          [](const Outcome& o) { EXPECT_LE(PeakUnderWay(o, "st", 10500, o.LastSaved("h")), 4); },
-         true},
+         {.interleaved = true}},
         {"a URL stopped to free a control goes behind the others, and probes pass it over",
-         {{"s", 2, While(at(0, 1000), Always(kSilent))},
-          {"t", 2, While(at(0, 1000), Always(kSilent))},
-          {"u", 2, While(at(0, 1000), Always(kSilent))},
-          {"v", 2, While(at(0, 1000), Always(kSilent))},
-          {"x", 4, ForUrls([](int n) { return n == 1; }, Always(kSilent), Down(0, 100000))},
-          {"h", 200, Paced(2)}},
+         Each("stuv", 2, While(During(0, 1000), Always(kSilent)),
+              {{"x", 4, ForUrls([](int n) { return n == 1; }, Always(kSilent), Down(0, 100000))},
+               {"h", 200, Paced(2)}}),
          211,
          600000,
-         [](const Outcome& o) { EXPECT_LE(o.LastSaved("x"), 110000); }},
+         LastSavedBy("x", 110000)},
         {"a URL that stalled before counts as trouble: one stop, and the healthy host never halts",
-         {{"a", 1, Always(kSilent)},
-          {"b", 1, Always(kSilent)},
-          {"c", 1, Always(kSilent)},
-          {"x", 1, Always(kStalledBody)},
-          {"y", 1, Always(kStalledBody)},
-          {"h", 200, FirstBreaksOff()}},
+         Each("abc", 1, Always(kSilent),
+              Each("xy", 1, Always(kStalledBody), {{"h", 200, FirstBreaksOff()}})),
          200,
          900000,
          [](const Outcome& o) {
@@ -759,12 +737,8 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(LongestStandstill(o, "h", 30000), 1000);
          }},
         {"a URL that stalled before waits for room among the attempts in trouble",
-         {{"a", 1, Always(kSilent)},
-          {"b", 1, Always(kSilent)},
-          {"c", 1, Always(kSilent)},
-          {"d", 1, Always(kSilent)},
-          {"x", 1, Always(kStalledBody)},
-          {"h", 200, FirstBreaksOff()}},
+         Each("abcd", 1, Always(kSilent),
+              {{"x", 1, Always(kStalledBody)}, {"h", 200, FirstBreaksOff()}}),
          200,
          900000,
          [](const Outcome& o) {
@@ -783,47 +757,37 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Outage of the save folder "), 2);
              // Meanwhile only its probes go, one in each slot of 1, 1, 2, 2 and then 4 s.
-             EXPECT_LE(
-                 std::count_if(o.requests.begin(), o.requests.end(),
-                               [](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }),
-                 12);
+             EXPECT_LE(o.Requests([](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }), 12);
          },
-         false,
-         [](std::int64_t t) { InjectFullDisk(t < 40000); }},
+         {.fullDiskUntilMs = 40000}},
         {"a save folder full for 10 s while its one host is down from 2 s to 40 s",
          {{"h", 30, Down(2000, 40000, Paced(4))}},
          30,
          70000,
          nullptr,
-         false,
-         [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+         {.fullDiskUntilMs = 10000}},
         {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
-         {{"h", 20, paced(4, Always(Status(503, "5")), at(1000, 3000))}},
+         {{"h", 20, While(During(1000, 3000), Always(Status(503, "5")), Paced(4))}},
          20,
          40000,
          NoRequestWithin(5000),
-         false,
-         [](std::int64_t t) { InjectFullDisk(t < 10000); }},
+         {.fullDiskUntilMs = 10000}},
         {"a save folder full for 30 s, its probes to a host that answers in 5 s, two at once",
          {{"h", 20, Always(Page(5000))}},
          20,
          120000,
          [](const Outcome& o) { EXPECT_LE(PeakUnderWay(o, "h", 12000, 30000), 2); },
-         false,
-         [](std::int64_t t) { InjectFullDisk(t < 30000); }},
+         {.fullDiskUntilMs = 30000}},
         {"a save folder that stays full",
          {{"h", 30, Paced(4)}},
          0,
          130000,
          nullptr,
-         false,
-         [](std::int64_t) { InjectFullDisk(true); }},
+         {.fullDiskUntilMs = kForEver}},
     };
     for (const Scenario& s : scenarios) {
         SCOPED_TRACE(s.name);
-        DownloadForm::SetScheduleTimings(s.timings);
-        const Outcome o = RunList(s.hosts, s.endsWithinMs, s.interleaved, s.atEvent, s.oneAttempt);
-        InjectFullDisk(false);
+        const Outcome o = RunList(s.hosts, s.endsWithinMs, s.run);
         int saved = 0;
         for (const Host& h : s.hosts) saved += o.Saved(h.name);
         EXPECT_EQ(saved, s.saved) << LogTail(o);
@@ -876,47 +840,37 @@ TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
             const double pace = uniform(5, 60);
             const std::int64_t from = uniform(0, 30) * 1000;
             const std::int64_t to = from + uniform(1, 90) * 1000;
-            const auto window = [=](const SimRequest& r) { return r.at >= from && r.at < to; };
-            Behaviour b;
-            switch (uniform(0, 9)) {
-                case 0:
-                    b = RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
-                                    Paced(pace));
-                    break;
-                case 1:
-                    b = RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503);
-                    break;
-                case 2:
-                    b = Down(from, to, Paced(pace));
-                    break;
-                case 3:
-                    b = Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
-                    break;
-                case 4:
-                    b = Always(kSilent);
-                    break;
-                case 5:
-                    // A slow host that serves is no host in trouble: it takes its turns of the
-                    // list beside a healthy one.
-                    b = Always(healthy ? kSilent : Page(uniform(1, 9) * 1000));
-                    break;
-                case 6:
-                    b = ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
-                                Always(kStalledBody), Paced(pace));
-                    break;
-                case 7:
-                    b = While(window, Always(Status(503, uniform(0, 1) ? "2" : "5")), Paced(pace));
-                    break;
-                case 8:
-                    b = Always(kRefused);
-                    break;
-                default:
-                    b = While(window, Always(kSilent), Paced(pace));
-                    break;
-            }
+            // The host's trouble, one of these drawn at random.
+            const std::function<Behaviour()> troubles[] = {
+                [&] {
+                    return RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
+                                       Paced(pace));
+                },
+                [&] { return RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503); },
+                [&] { return Down(from, to, Paced(pace)); },
+                [&] {
+                    return Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
+                },
+                [&] { return Always(kSilent); },
+                // A slow host that serves is no host in trouble: it takes its turns of the list
+                // beside a healthy one.
+                [&] { return Always(healthy ? kSilent : Page(uniform(1, 9) * 1000)); },
+                [&] {
+                    return ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
+                                   Always(kStalledBody), Paced(pace));
+                },
+                [&] {
+                    return While(During(from, to), Always(Status(503, uniform(0, 1) ? "2" : "5")),
+                                 Paced(pace));
+                },
+                [&] { return Always(kRefused); },
+                [&] { return While(During(from, to), Always(kSilent), Paced(pace)); },
+            };
+            const Behaviour b = troubles[uniform(0, 9)]();
             hosts.push_back({name, uniform(1, 40), b});
         }
-        const Outcome o = RunList(hosts, 30 * 60000, healthy || uniform(0, 1) == 1);
+        const Outcome o =
+            RunList(hosts, 30 * 60000, {.interleaved = healthy || uniform(0, 1) == 1});
         if (healthy) {
             EXPECT_EQ(o.Saved("h"), hosts.front().urls) << LogTail(o);
             EXPECT_LE(LongestStandstill(o, "h"), slow + 1000) << LogTail(o);
@@ -990,17 +944,22 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
 // The status line says what troubles the run while it lasts: the host that is out and when its
 // next probe goes, or a host whose pace is lowered; then the run's own text again.
 TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
-    SimNetwork net;
-    net.AddHost("h", Down(0, 20000));
-    WriteFile(TempPath("S.eodurls"), "SaveTo(1.txt):" + SimNetwork::Url("h", 1) +
-                                         "\r\nSaveTo(2.txt):" + SimNetwork::Url("h", 2) + "\r\n");
-    DownloadForm form(&net);
-    form.Form_Load();
-    form.SetUrlListText("S.eodurls");
-    form.mnuStartDownloading_Click();
-    std::vector<std::string> texts;
-    while (form.IsRunning() && door_.FireNext())
-        if (texts.empty() || texts.back() != form.StatusText()) texts.push_back(form.StatusText());
+    // Runs the list of host h's first URLs to its end: the status line's texts in turn.
+    const auto statusTexts = [&](const std::string& listName, int urls, Behaviour behaviour) {
+        SimNetwork net;
+        net.AddHost("h", std::move(behaviour));
+        WriteFile(TempPath(listName), ListOf("h", urls));
+        DownloadForm form(&net);
+        form.Form_Load();
+        form.SetUrlListText(listName);
+        form.mnuStartDownloading_Click();
+        std::vector<std::string> texts;
+        while (form.IsRunning() && door_.FireNext())
+            if (texts.empty() || texts.back() != form.StatusText())
+                texts.push_back(form.StatusText());
+        return texts;
+    };
+    const std::vector<std::string> texts = statusTexts("S.eodurls", 2, Down(0, 20000));
     ASSERT_GE(texts.size(), 3u);
     // The clock's time of day is 6:05:01 PM; the host is out from its third refused attempt.
     EXPECT_EQ(texts[0], " Downloading, started with an manual command. Wait, please ...");
@@ -1008,23 +967,12 @@ TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
         << texts[1];
     EXPECT_EQ(texts.back(), " End of downloading!");
 
-    SimNetwork busy;
-    busy.AddHost("h",
-                 While([](const SimRequest& r) { return r.ofHost == 3; }, Always(Status(503))));
-    std::string list;
-    for (int n = 1; n <= 40; ++n)
-        list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
-    WriteFile(TempPath("B.eodurls"), list);
-    DownloadForm slowed(&busy);
-    slowed.Form_Load();
-    slowed.SetUrlListText("B.eodurls");
-    slowed.mnuStartDownloading_Click();
-    bool named = false;
-    while (slowed.IsRunning() && door_.FireNext())
-        named = named || slowed.StatusText() ==
-                             " Downloading: the pace of http://h:80 is lowered to 2 transfers at a "
-                             "time, 100 ms apart. Wait, please ...";
-    EXPECT_TRUE(named);
+    const std::vector<std::string> slowed =
+        statusTexts("B.eodurls", 40,
+                    While([](const SimRequest& r) { return r.ofHost == 3; }, Always(Status(503))));
+    EXPECT_TRUE(std::find(slowed.begin(), slowed.end(),
+                          " Downloading: the pace of http://h:80 is lowered to 2 transfers at a "
+                          "time, 100 ms apart. Wait, please ...") != slowed.end());
 }
 
 // A break while a probe starts, or while the URLs that waited go again (the window's events run
@@ -1036,10 +984,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         bool up = false;
         SimNetwork net;
         net.AddHost("h", [&](const SimRequest&) { return up ? Page() : kRefused; });
-        std::string list;
-        for (int n = 1; n <= 20; ++n)
-            list += "SaveTo(" + std::to_string(n) + ".txt):" + SimNetwork::Url("h", n) + "\r\n";
-        WriteFile(TempPath("O.eodurls"), list);
+        WriteFile(TempPath("O.eodurls"), ListOf("h", 20));
         fs::remove_all(TempPath("O-EOD"));
         DownloadForm form(&net);
         form.Form_Load();

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <random>
 
 #include "HostPace.h"
+#include "SimNetwork.h"
 
 namespace vel {
 namespace {
@@ -55,20 +55,8 @@ Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>
     return d;
 }
 
-std::function<bool(std::int64_t)> RateLimit(double perSecond) {
-    auto last = std::make_shared<std::int64_t>(-1000000);
-    return [=](std::int64_t at) {
-        if (at - *last < static_cast<std::int64_t>(1000 / perSecond)) return true;
-        *last = at;
-        return false;
-    };
-}
-
-std::function<bool(std::int64_t)> RandomShare(double share, unsigned seed) {
-    auto random = std::make_shared<std::mt19937>(seed);
-    return
-        [=](std::int64_t) { return std::uniform_real_distribution<double>(0, 1)(*random) < share; };
-}
+using testing::RandomShare;
+using testing::RateLimit;
 
 TEST(HostPaceTest, ARateLimitIsMetNearItsRate) {
     for (const double rate : {1.0, 5.0, 20.0}) {

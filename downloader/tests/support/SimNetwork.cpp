@@ -48,7 +48,6 @@ Transport::Id SimNetwork::Start(const TransferRequest& request, TransferClient& 
         t.answer.kind = SimAnswer::Kind::Unresolved;
     else
         t.answer = host->second(r);
-    peak_[r.host] = std::max(peak_[r.host], InFlight(r.host));
     if (t.answer.kind != SimAnswer::Kind::Silent)
         Next(id, std::max<std::int64_t>(t.answer.headAfterMs, 0), &SimNetwork::SendHead);
     return id;
@@ -68,17 +67,6 @@ Transport::Progress SimNetwork::ProgressOf(Id id) const {
     return {it->second.lastActivity, it->second.sent};
 }
 
-int SimNetwork::InFlight(const std::string& host) const {
-    return static_cast<int>(std::count_if(transfers_.begin(), transfers_.end(), [&](auto& t) {
-        return served_[t.second.served].host == host;
-    }));
-}
-
-int SimNetwork::PeakInFlight(const std::string& host) const {
-    const auto it = peak_.find(host);
-    return it == peak_.end() ? 0 : it->second;
-}
-
 void SimNetwork::Next(Id id, std::int64_t ms, void (SimNetwork::*step)(Id)) {
     transfers_.at(id).timer = door().StartTimer(ms, [this, id, step] {
         const auto it = transfers_.find(id);
@@ -92,12 +80,11 @@ void SimNetwork::SendHead(Id id) {
     Transfer& t = transfers_.at(id);
     const SimAnswer& a = t.answer;
     const SimServed& s = served_[t.served];
-    if (a.kind == SimAnswer::Kind::Refused) {
-        End(id, {false, 0, "", false, "Failed to connect to " + s.host + ": Connection refused"});
-        return;
-    }
-    if (a.kind == SimAnswer::Kind::Unresolved) {
-        End(id, {false, 0, "", false, "Could not resolve host: " + s.host});
+    if (a.kind != SimAnswer::Kind::Page) {  // refused or unresolved (a silent one never gets here)
+        End(id, {false, 0, "", false,
+                 a.kind == SimAnswer::Kind::Refused
+                     ? "Failed to connect to " + s.host + ": Connection refused"
+                     : "Could not resolve host: " + s.host});
         return;
     }
     t.body = Body(s.host, s.n, a.status, a.bodyBytes);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,23 @@
 #include "Transport.h"
 
 namespace vel::testing {
+
+// Whether a server refuses a request made at a time, for load: a rate limit without a burst
+// takes one request every 1000 / perSecond ms; a random share is refused whatever the pace.
+using Refuses = std::function<bool(std::int64_t at)>;
+inline Refuses RateLimit(double perSecond) {
+    auto last = std::make_shared<std::int64_t>(-1000000);
+    return [=](std::int64_t at) {
+        if (at - *last < static_cast<std::int64_t>(1000 / perSecond)) return true;
+        *last = at;
+        return false;
+    };
+}
+inline Refuses RandomShare(double share, unsigned seed) {
+    auto random = std::make_shared<std::mt19937>(seed);
+    return
+        [=](std::int64_t) { return std::uniform_real_distribution<double>(0, 1)(*random) < share; };
+}
 
 // What a host answers to one request.
 struct SimAnswer {
@@ -78,9 +97,6 @@ public:
     Progress ProgressOf(Id id) const override;
 
     const std::vector<SimServed>& Requests() const { return served_; }
-    // The transfers of the host under way now, and the most there were at once.
-    int InFlight(const std::string& host) const;
-    int PeakInFlight(const std::string& host) const;
 
 private:
     struct Transfer {
@@ -102,7 +118,6 @@ private:
 
     std::map<std::string, Behaviour> hosts_;
     std::map<std::string, int> requestsOf_;
-    std::map<std::string, int> peak_;
     std::map<Id, Transfer> transfers_;
     std::vector<SimServed> served_;
     Id lastId_ = 0;
