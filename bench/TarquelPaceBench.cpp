@@ -84,18 +84,6 @@ using Answer = BenchServer::Answer;
 // order its requests arrive.
 constexpr std::uint32_t kSeed = 20240613;
 
-// Of the URLs 1..count, the files that are byte for byte the body that `body(n)` names (whole)
-// and those saved holding something else (others).
-Saved Bodies(const TarquelRun& run, int count, const std::function<const std::string&(int)>& body) {
-    Saved saved;
-    for (int n = 1; n <= count; ++n) {
-        std::error_code ec;
-        if (!fs::exists(run.SaveFolder() / (std::to_string(n) + ".html"), ec)) continue;
-        (run.Holds(n, body(n)) ? saved.whole : saved.others) += 1;
-    }
-    return saved;
-}
-
 // `count` URLs of a server without a pace that answers the `share` of the requests with 503:
 // Tarquel's run, then curl with its retries over the same list from a server of the same draws.
 void RandomBusy(const std::string& name, int count, double share, bool ratio) {
@@ -190,8 +178,8 @@ void SlowBodies(const std::string& name, int big, std::size_t size, double rate,
         const auto bodyOf = [&](int n) -> const std::string& {
             return n <= big ? body : OutagePage();
         };
-        const Saved bigFiles = Bodies(run, big, bodyOf);
-        const Saved all = Bodies(run, count, bodyOf);
+        const Saved bigFiles = run.Files([&](int n) { return n <= big; }, bodyOf);
+        const Saved all = run.Files(nullptr, bodyOf);
         int bigRequests = 0;
         for (int i = 1; i <= big; ++i) bigRequests += server.RequestsFor(i);
         run.Describe(name, end,

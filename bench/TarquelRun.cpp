@@ -84,14 +84,14 @@ RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, do
     return end;
 }
 
-Saved TarquelRun::Files(const Among& among) const {
+Saved TarquelRun::Files(const Among& among,
+                        const std::function<const std::string&(int)>& body) const {
     Saved saved;
     for (int i = 1; i <= count_; ++i) {
         if (among && !among(i)) continue;
-        const fs::path file = SaveFolder() / (std::to_string(i) + ".html");
         std::error_code ec;
-        if (!fs::exists(file, ec)) continue;
-        (ReadText(file) == OutagePage() ? saved.whole : saved.others) += 1;
+        if (!fs::exists(SaveFolder() / (std::to_string(i) + ".html"), ec)) continue;
+        (Holds(i, body ? body(i) : OutagePage()) ? saved.whole : saved.others) += 1;
     }
     return saved;
 }

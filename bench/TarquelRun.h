@@ -44,8 +44,10 @@ public:
     RunEnd Run(int count, const std::function<std::string(int)>& url, double capSeconds,
                const std::function<void(double seconds)>& watch = nullptr);
 
-    // The files of the URLs `among` that the save folder holds.
-    Saved Files(const Among& among = nullptr) const;
+    // The files of the URLs `among` that the save folder holds: whole when they hold the page,
+    // or the body that `body(n)` names.
+    Saved Files(const Among& among = nullptr,
+                const std::function<const std::string&(int)>& body = nullptr) const;
     // The file of URL n holds exactly `content` (a body other than the page).
     bool Holds(int n, const std::string& content) const;
     // The seconds from the run's start to the last write of a whole file of the URLs `among`;
