@@ -2,7 +2,8 @@
 // and SIGHUP as the end command (EndProgramOnSignal, which fails an unattended run it stops), the
 // one place that wires every subsystem's commands and windows into the frame
 // (RegisterSubsystemCommands), and the start (Main). Without a display it runs on Qt's offscreen
-// platform, Qt's messages go to the activity log, and an unattended run ends the program (Main).
+// platform, Qt's messages go to the activity log, and an unattended run ends the program (Main);
+// with a display the program ends later, with that run's status however it ends.
 #include <QApplication>
 #include <string>
 
@@ -68,5 +69,10 @@ int main(int argc, char** argv) {
 
     const std::string commandLine = vel::JoinedCommandLine(argc, argv);
     vel::RunCommand([&] { vel::Main(commandLine, vel::ExecutableFolder(), &ShowWindows); });
-    return app.exec();
+    // The windows end the program only through the end command, which ends the process; an event
+    // loop that Qt ends by itself ends the program as that command does, with the status of the
+    // run that the command line named. The return is reached only when that command failed.
+    app.exec();
+    vel::RunCommand(&vel::mnuEndOfProgram_Click);
+    return 1;
 }

@@ -245,6 +245,11 @@ struct RunState {
     // downloaded, or without a row of EOD data); a run without a display that reaches its end
     // with some ends the program with status 2.
     std::int32_t MissingListFiles = 0;
+    // The status of the unattended run that the command line named, once that run has ended: 0
+    // when it reached its end line, 2 when it did with files of its URL list missing, 1 after a
+    // failure; -1 before then and in manual use. However the program ends afterwards (the end
+    // command, its window closed, a signal), it ends with this status.
+    std::int16_t CommandLineRunStatus = -1;
     // The number of the database step that is running (shown in the error handler's box).
     std::int16_t ErrorPosition = 0;
     bool operator==(const RunState&) const = default;
@@ -258,6 +263,7 @@ inline std::string& AutoRunFileName = CurrentRun.AutoRunFileName;
 inline std::string& DwnResultFilePath = CurrentRun.DwnResultFilePath;
 inline bool& DownloadFinished = CurrentRun.DownloadFinished;
 inline std::int32_t& MissingListFiles = CurrentRun.MissingListFiles;
+inline std::int16_t& CommandLineRunStatus = CurrentRun.CommandLineRunStatus;
 inline std::int16_t& ErrorPosition = CurrentRun.ErrorPosition;
 
 }  // namespace vel

@@ -263,17 +263,24 @@ bool StopActiveRun(const std::string& why) {
     }
 }
 
+// The status of an end that stopped no run: that of the run the command line named, once it has
+// ended; otherwise `withoutRun`.
+int StatusOfTheEndedRunOr(int withoutRun) {
+    return CommandLineRunStatus >= 0 ? CommandLineRunStatus : withoutRun;
+}
+
 }  // namespace
 
 void mnuEndOfProgram_Click() {
     const std::string why = "The run was stopped by the end of the program!";
-    EndProgram(StopActiveRun(why) || StopUnfinishedStart(why) ? 1 : 0);
+    const bool stopped = StopActiveRun(why) || StopUnfinishedStart(why);
+    EndProgram(stopped ? 1 : StatusOfTheEndedRunOr(0));
 }
 
 void EndProgramOnSignal() {
     const std::string why = "The run was stopped by a signal!";
     const bool stopped = StopActiveRun(why) || StopUnfinishedStart(why);
-    EndProgram(stopped || !door().HasDisplay() ? 1 : 0);
+    EndProgram(stopped ? 1 : StatusOfTheEndedRunOr(door().HasDisplay() ? 0 : 1));
 }
 
 void EndProgram(int status) {

@@ -71,12 +71,14 @@ void mnuTileVertically_Click();
 // unattended run that is still active, or that the start's command line names and that has not
 // begun (StopUnfinishedStart), is stopped first, as a failure ("<mode> - Error - The run was
 // stopped by the end of the program!", its downloader ended), and the status is then 1 (also for
-// a start whose command line was an error); otherwise 0.
+// a start whose command line was an error); otherwise it is the status of the run that the
+// command line named (CommandLineRunStatus), and 0 in manual use.
 void mnuEndOfProgram_Click();
 // SIGTERM, SIGINT and SIGHUP: the end command, with an active or unbegun run stopped as "<mode> -
-// Error - The run was stopped by a signal!". The status is 1 when it stopped a run, and always
-// without a display, where the program lives only for its run and a signal ends it before the
-// run's own end; with a display and no run, 0.
+// Error - The run was stopped by a signal!". The status is 1 when it stopped a run; otherwise the
+// status of the run that the command line named once it has ended; otherwise 1 without a
+// display, where the program lives only for its run and a signal ends it before the run's own
+// end, and 0 with one.
 void EndProgramOnSignal();
 // Logs "Exiting Vellicor." and ends the process with the status.
 void EndProgram(int status);

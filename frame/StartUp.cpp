@@ -67,6 +67,7 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
     BrowserPath.clear();
     SetParameterDefaults();
     SilentMode = 0;
+    CommandLineRunStatus = -1;
 
     if (showWindows) showWindows();
     YieldToEvents();
@@ -97,10 +98,11 @@ void Main(const std::string& commandLine, const std::string& executableFolder,
         const bool succeeded = RunEntryPoint(AutomationCommands.RunAutorunMode, "RunAutorunMode");
         // Without the unattended run there is no run active: dialogs are shown again.
         if (!succeeded) AutoRunMode = 0;
+        // The run's outcome is the program's exit status from here on, however it ends.
+        CommandLineRunStatus = !succeeded ? 1 : MissingListFiles > 0 ? 2 : 0;
         // Without a display nobody can use the windows the run leaves: the scheduler that started
-        // the run gets its process back at once, with the run's outcome as the exit status (a
-        // yield first would let a signal end it with a status of its own).
-        if (!door().HasDisplay()) EndProgram(!succeeded ? 1 : MissingListFiles > 0 ? 2 : 0);
+        // the run gets its process back at once (a yield first would let a signal in).
+        if (!door().HasDisplay()) EndProgram(CommandLineRunStatus);
         YieldToEvents();
     } else {
         LogCommandLineError();

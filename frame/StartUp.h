@@ -10,16 +10,18 @@ namespace vel {
 
 // Runs the start, in this order: ProgramFolderPath = the executable's folder; the log
 // "Vellicor.log" with "Starting Vellicor." (a log that is no regular file ends the process with
-// status 1); BrowserPath "", the parameter defaults, SilentMode 0; showWindows() (shows the frame
-// and loads the main window); a yield; CommandLineText from the command line; then by
-// ParseCommandLine's verdict: manual mode ("Starting manual mode."; without a display the reason
-// is logged instead and the process ends with status 1), the unattended run ("Starting automatic
-// mode with command line: " and RunAutorunMode), or the error ("Command line options error!
-// Command line options = " logged, the four-line error box, a yield and the end of the process
-// with status 1). Without a display the unattended run ends the process once it is over, with no
-// yield in between: "Exiting Vellicor." is logged and the status is 0 when the run reached its
-// end line, 2 when it did but files of its URL list were missing (MissingListFiles), 1 after a
-// failure. Otherwise returns in the first two cases; the program then lives on in its windows.
+// status 1); BrowserPath "", the parameter defaults, SilentMode 0, CommandLineRunStatus -1;
+// showWindows() (shows the frame and loads the main window); a yield; CommandLineText from the
+// command line; then by ParseCommandLine's verdict: manual mode ("Starting manual mode.";
+// without a display the reason is logged instead and the process ends with status 1), the
+// unattended run ("Starting automatic mode with command line: " and RunAutorunMode), or the
+// error ("Command line options error! Command line options = " logged, the four-line error box,
+// a yield and the end of the process with status 1). Once the unattended run is over,
+// CommandLineRunStatus holds its outcome: 0 when the run reached its end line, 2 when it did but
+// files of its URL list were missing (MissingListFiles), 1 after a failure. Without a display the
+// process then ends with that status, with no yield in between ("Exiting Vellicor." logged).
+// Otherwise returns in the first two cases; the program then lives on in its windows, and ends with
+// the run's status whenever it ends.
 void Main(const std::string& commandLine, const std::string& executableFolder,
           const std::function<void()>& showWindows);
 

@@ -652,18 +652,22 @@ TEST_F(UnattendedRunsTest, ARunOfASetThatAnotherRunHoldsIsRefusedAtOnce) {
     EXPECT_EQ(ReadFile(database), before);
 }
 
+// Display or not: a run that the end stops is a failure.
 TEST_F(UnattendedRunsTest, AnEndOfTheProgramDuringARunFailsItAndEndsItsDownloader) {
-    door_.display = false;
     WriteAutorunSet("T", {"DownloadEOD = YES", "CreateHistory = YES"});
     door_.watchedProgramRunsMs = -1;  // a downloader that works on and on
     struct Case {
         void (*end)();
         const char* line;
+        bool display;
     };
     for (const Case& c :
-         {Case{EndProgramOnSignal, "The run was stopped by a signal!"},
-          Case{mnuEndOfProgram_Click, "The run was stopped by the end of the program!"}}) {
-        SCOPED_TRACE(c.line);
+         {Case{EndProgramOnSignal, "The run was stopped by a signal!", false},
+          Case{mnuEndOfProgram_Click, "The run was stopped by the end of the program!", false},
+          Case{EndProgramOnSignal, "The run was stopped by a signal!", true},
+          Case{mnuEndOfProgram_Click, "The run was stopped by the end of the program!", true}}) {
+        SCOPED_TRACE(std::string(c.line) + (c.display ? " display" : " no display"));
+        door_.display = c.display;
         StartNewLog();
         const size_t stops = door_.CallsOf("stop").size();
         door_.OnYield(20, c.end);  // in the download wait

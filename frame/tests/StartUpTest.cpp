@@ -121,6 +121,59 @@ TEST_F(StartUpTest, WithoutDisplayASignalAfterTheRunCannotChangeItsStatus) {
     EXPECT_EQ(endStatus, 0);
 }
 
+// A start with an .autorun file ends with its run's status however the program ends after the
+// run: without a display at once, with one by the end command (the EXIT button, the menu, a
+// closed window) or by a signal; a start for manual use ends with 0.
+TEST_F(StartUpTest, AProgramStartedWithAnAutorunFileEndsWithItsRunsStatusHoweverItEnds) {
+    Touch("demo.autorun");
+    struct Outcome {
+        const char* name;
+        const char* commandLine;
+        bool succeeded;
+        int missingFiles;
+        int status;
+    };
+    const Outcome outcomes[] = {{"a run that did everything", "demo.autorun", true, 0, 0},
+                                {"a run with files missing", "demo.autorun", true, 3, 2},
+                                {"a failed run", "demo.autorun", false, 0, 1},
+                                {"manual use", "", true, 0, 0}};
+    struct End {
+        const char* name;
+        void (*end)();
+    };
+    const End ends[] = {{"the end command", &mnuEndOfProgram_Click},
+                        {"a signal", &EndProgramOnSignal}};
+    for (const Outcome& o : outcomes)
+        for (const bool display : {false, true})
+            for (const End& e : ends) {
+                SCOPED_TRACE(std::string(o.name) + (display ? ", display, " : ", no display, ") +
+                             e.name);
+                door_.display = display;
+                AutomationCommands.RunAutorunMode = [&o] {
+                    MissingListFiles = o.missingFiles;
+                    return o.succeeded;
+                };
+                int status = -1;
+                const bool ended = RunMain(o.commandLine);
+                if (ended) {
+                    status = endStatus;
+                } else {
+                    // The windows are in use for a while: a later run of the main window leaves
+                    // its own count of missing files, which is not the start's run.
+                    MissingListFiles = 0;
+                    try {
+                        e.end();
+                    } catch (const ProcessEnded& end) {
+                        status = end.status;
+                    }
+                }
+                EXPECT_EQ(ended, !display);
+                if (!display && *o.commandLine == '\0') continue;  // manual use needs a display
+                EXPECT_EQ(status, o.status);
+                EXPECT_EQ(LogTexts().back(), "Exiting Vellicor.");
+            }
+}
+
 TEST_F(StartUpTest, ALogThatIsNoRegularFileIsRefusedOnStderrAndEndsTheStartWithOne) {
     const std::string log = TempPath("Vellicor.log");
     ASSERT_EQ(::mkfifo(log.c_str(), 0666), 0);
