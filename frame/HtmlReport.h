@@ -3,7 +3,8 @@
 // its body (header with the displayed period and the time of processing, disclaimer, links,
 // chart images with a link to their CSV table, parameters, fixed remarks, and the trading
 // signal at the chart cursor). Pieces are plain HTML with upper-case tags and CR LF line ends;
-// text that comes from data (titles, captions, dates, file names) is escaped.
+// text that comes from data (titles, captions, dates, file names) is escaped, and a full path is
+// linked as its file URL.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,8 @@ namespace vel {
 // as written in an HTML page, also inside an attribute value in double quotes.
 std::string HtmlEscape(std::string_view text);
 
-// The address the report pages link to as the program's web page: "README.md" in the program
-// folder.
+// The path of the program's web page: "README.md" in the program folder (the pages link to its
+// file URL).
 std::string ProgramWebPageAddress();
 
 // The current date (M/D/YYYY) and time (h:mm:ss AM/PM) of the door's clock.
@@ -43,7 +44,7 @@ std::string GetHTMLMarketBehaviourRemarks();
 
 // A link to the target with the caption. fullPath 0: the HREF is the bare name of the file
 // that a directory search for the target finds ("" when there is none), so the page
-// addresses files beside it; any other value: the target as given.
+// addresses files beside it; any other value: the file URL of the target as given (FileUrl).
 std::string GetHTMLLink(const std::string& target, const std::string& caption,
                         std::int16_t fullPath);
 // A centred image; the source named as in GetHTMLLink.

@@ -11,8 +11,8 @@
 namespace vel {
 
 // The head of a history report page: the HTML head with the title, the centred title, the
-// line with the program link (linkText as the link's text, README.md in the program folder as
-// its address) and the processing date and time of the door's clock.
+// line with the program link (linkText as the link's text, the file URL of README.md in the
+// program folder as its address) and the processing date and time of the door's clock.
 std::vector<std::string> HistoryReportHead(const std::string& title, const std::string& linkText);
 
 // Writes the lines to the path, whole or not at all. On failure the error is shown, what stood

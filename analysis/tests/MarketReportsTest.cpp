@@ -11,16 +11,20 @@
 
 #include <QImage>
 #include <QLocale>
+#include <QUrl>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <string_view>
+#include <utility>
 
 #include "AnalysisEntryPoints.h"
 #include "AnalysisFixture.h"
 #include "ChartCurves.h"
 #include "ChartExport.h"
 #include "CommaDecimalLocale.h"
+#include "FilePaths.h"
 #include "HtmlReport.h"
 #include "MarketReports.h"
 #include "QtChartImage.h"
@@ -137,11 +141,13 @@ protected:
         return JoinPath(ResultsFolderPath, name);
     }
     static std::string Result(const std::string& name) { return FileText(ResultPath(name)); }
-    // The page with the temporary folder written as "PROGRAM/".
+    // The page with the temporary folder written as "PROGRAM/", in its links too.
     std::string Page(const std::string& name) const {
         std::string text = Result(name);
-        for (size_t at; (at = text.find(TempFolder())) != std::string::npos;)
-            text.replace(at, TempFolder().size(), "PROGRAM/");
+        for (const auto& [from, to] : {std::pair{FileUrl(TempFolder()), "file://PROGRAM/"},
+                                       std::pair{TempFolder(), "PROGRAM/"}})
+            for (size_t at; (at = text.find(from)) != std::string::npos;)
+                text.replace(at, from.size(), to);
         return text;
     }
     static void ExpectGolden(const std::string& name, const std::string& actual) {
@@ -189,11 +195,11 @@ TEST_F(MarketReportsTest, TimingReportPageAndFilesMatchTheirGoldenCopies) {
     EXPECT_EQ(MainVectors->ChartCount(), 2);
     EXPECT_EQ(ChartStatusText(), "");
     EXPECT_FALSE(door_.hourglass);
-    // Escaped text from data, links by bare name, the folder by its full path.
+    // Escaped text from data, links by bare name, the folder by its file URL.
     const std::string page = Result("mcmd1MarketTimingReport.html");
     EXPECT_NE(page.find(" Rallies = 2 &lt;of 2&gt;"), std::string::npos);
     EXPECT_NE(page.find("<A HREF=\"mcmd1MarketTimingStockSelection.csv\">"), std::string::npos);
-    EXPECT_NE(page.find("<A HREF=\"" + ResultsFolderPath + "\">"), std::string::npos);
+    EXPECT_NE(page.find("<A HREF=\"" + FileUrl(ResultsFolderPath) + "\">"), std::string::npos);
     EXPECT_NE(page.find("based on the overall stock market timing.\r\n\r\n<A HREF=\""
                         "mcmd1MarketTimingProfitByStock.csv\">"),
               std::string::npos);
@@ -376,6 +382,52 @@ TEST_F(MarketReportsTest, UnattendedWithoutRalliesTheNoticeGoesToTheLogAndBlocks
     EXPECT_TRUE(ResultFiles().empty());
     EXPECT_TRUE(BrowserTargets().empty());
     EXPECT_FALSE(door_.hourglass);
+}
+
+// The text of an attribute value as a browser reads it.
+std::string HtmlUnescaped(std::string text) {
+    for (const auto& [entity, c] :
+         {std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}, std::pair{"&quot;", "\""},
+          std::pair{"&#39;", "'"}, std::pair{"&amp;", "&"}})
+        for (size_t at = 0; (at = text.find(entity, at)) != std::string::npos; ++at)
+            text.replace(at, std::string_view(entity).size(), c);
+    return text;
+}
+
+// Every link and picture of a report resolves, as a browser resolves it from the page, to a file
+// or folder of the program folder, whatever the folder's name holds; those by full path are the
+// program's web page and the RESULTS folder.
+TEST_F(MarketReportsTest, EveryLinkOfAPageResolvesToItsFileWhateverTheFolderIsNamed) {
+    for (const char* folder : {"my #1 100% data \xc3\xbc", "a?b&c=d", "two  blanks", "%41&amp;#x",
+                               "\xc3\xbc\xe2\x82\xac"}) {
+        SCOPED_TRACE(folder);
+        ProgramFolderPath = TempPath(std::string(folder) + "/");
+        ResultsFolderPath = JoinPath(ProgramFolderPath, "RESULTS/");
+        fs::create_directories(ResultsFolderPath);
+        std::ofstream(ProgramWebPageAddress()) << "readme";
+        AsAfterTimingRun();
+        SaveMarketTimingHTMLReport("MarketTimingReport.html");
+        const std::string report = ResultPath("mcmd1MarketTimingReport.html");
+        const QUrl page = QUrl::fromLocalFile(QString::fromStdString(report));
+        const std::string text = FileText(report);
+        std::set<std::string> fullPaths;
+        int links = 0;
+        for (const std::string attribute : {"HREF=\"", "SRC=\""})
+            for (size_t at = text.find(attribute); at != std::string::npos;
+                 at = text.find(attribute, at + 1), ++links) {
+                const size_t start = at + attribute.size();
+                const std::string href =
+                    HtmlUnescaped(text.substr(start, text.find('"', start) - start));
+                const QUrl url(QString::fromStdString(href), QUrl::StrictMode);
+                ASSERT_TRUE(url.isValid()) << href;
+                const std::string path = page.resolved(url).toLocalFile().toStdString();
+                EXPECT_EQ(path.rfind(ProgramFolderPath, 0), 0u) << href << " is " << path;
+                EXPECT_TRUE(fs::exists(path)) << href << " is " << path;
+                if (url.isLocalFile()) fullPaths.insert(path);
+            }
+        EXPECT_GE(links, 10);
+        EXPECT_EQ(fullPaths, (std::set<std::string>{ProgramWebPageAddress(), ResultsFolderPath}));
+    }
 }
 
 TEST_F(MarketReportsTest, AFileThatCannotBeWrittenIsReportedAndNotLinked) {

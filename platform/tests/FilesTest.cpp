@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QUrl>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +39,24 @@ TEST(FilePaths, FoldersEndWithOneSlashAndNamesJoinThroughIt) {
     EXPECT_EQ(FileNameOf("/a/b/"), "");
     EXPECT_EQ(FolderOf("/a/b/c.csv"), "/a/b/");
     EXPECT_EQ(FolderOf("c.csv"), "");
+}
+
+// A page links a path by the file URL that Qt writes, which reads back as the path; a byte of a
+// name that is no UTF-8, which Qt's text cannot carry, keeps its value.
+TEST(FilePaths, AFileUrlIsQtsAndReadsBackAsThePath) {
+    std::string ascii = "/";
+    for (char c = 1; c < 127; ++c)
+        if (c != '/') ascii += c;
+    for (const std::string& path :
+         {std::string("/my #1 100% data \xc3\xbc/README.md"), std::string("/a  b/c?d=e&f/"),
+          std::string("/%41&amp;/\xe2\x82\xac"), std::string("/"), ascii + "/x"}) {
+        const QString local = QString::fromUtf8(path.c_str());
+        const std::string url = FileUrl(path);
+        EXPECT_EQ(url, QUrl::fromLocalFile(local).toString(QUrl::FullyEncoded).toStdString());
+        EXPECT_EQ(QUrl(QString::fromStdString(url)).toLocalFile(), local) << url;
+    }
+    EXPECT_EQ(FileUrl("/Caf\xe9/x"), "file:///Caf%E9/x");
+    EXPECT_EQ(FileUrl("RESULTS/a b.csv"), "RESULTS/a%20b.csv");
 }
 
 TEST(Patterns, MatchRegardlessOfCaseWithBothWildcards) {
