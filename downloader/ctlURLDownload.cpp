@@ -53,7 +53,8 @@ bool IsFolderError(int error) {
 }
 
 bool IsTransientStatus(int status) {
-    return status == 429 || status == 502 || status == 503 || status == 504;
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 ||
+           status == 504;
 }
 
 std::string TransferStateCaption(int state) {
@@ -115,6 +116,7 @@ void ctlURLDownload::StartDownload() {
 
     DropTransfer();
     TransferError = 0;
+    finalStatus_ = 0;
     ProcessResult = kRunning;
     LastFailure = AttemptFailure::None;
     RetryAfterMs = -1;
@@ -263,6 +265,7 @@ void ctlURLDownload::NoteAnswer() {
 
 void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
     transfer_ = 0;
+    finalStatus_ = outcome.status;
     RetryAfterMs = outcome.retryAfterMs;
     if (outcome.clientRefused) {
         errno = saveErrno_;
@@ -433,8 +436,12 @@ void ctlURLDownload::FinishSaving(bool saved) {
     labAction = "Buffer saved!";
     Show();
     YieldToEvents();
-    WriteActivityLog("Attempt=" + formatWholeExport(PassCount) +
-                     " Saved URL=" + MaskPasswords(DownloadURL));
+    // A page other than 200 (a 404, a 204) is the server's answer and kept, but the log says
+    // which it was.
+    std::string line =
+        "Attempt=" + formatWholeExport(PassCount) + " Saved URL=" + MaskPasswords(DownloadURL);
+    if (finalStatus_ != 200) line += " (HTTP " + std::to_string(finalStatus_) + ")";
+    WriteActivityLog(line);
     EndAttempt(kSaved);
 }
 

@@ -37,7 +37,8 @@ public:
 // the disk or quota is full, the folder may not be written, the device fails.
 bool IsFolderError(int error);
 
-// True for the statuses that are failed attempts, retried and never saved: 429, 502, 503, 504.
+// True for the statuses that are failed attempts, retried and never saved, those that curl's own
+// --retry takes for transient: 408, 429, 500, 502, 503, 504.
 bool IsTransientStatus(int status);
 
 // The caption of the transfer state shown in labAction ("Standstill" .. "Comm. error", and
@@ -119,9 +120,11 @@ public:
     // and sends the GET at once; the wait for its head counts from the GET. The outcome comes
     // through Inet1_StateChanged. An address that is not http or https, or an empty save path,
     // ends the attempt in error at once. A response is saved only with a final status (200 or
-    // more, but not 429, 502, 503 or 504) and a body that its framing says is whole; anything
-    // else is a communication error that leaves SaveFilePath as it was (LastFailure says of what
-    // kind). Each failed attempt logs why in one line.
+    // more, but none that IsTransientStatus takes) and a body that its framing says is whole;
+    // anything else is a communication error that leaves SaveFilePath as it was (LastFailure says
+    // of what kind). Each failed attempt logs why in one line; a saved one logs "Attempt=" n
+    // " Saved URL=" and the URL part (passwords masked), followed by " (HTTP " status ")" when
+    // its status is not 200.
     void StartDownload();
     // Stops any transfer, drops what it received, empties the texts and returns to idle.
     void CancelDownload();
@@ -215,6 +218,7 @@ private:
     };
     std::deque<Progress> progress_;
     int redirects_ = 0;
+    int finalStatus_ = 0;    // the status of the attempt's final answer, 0 before it ends
     bool answered_ = false;  // something of an answer came in this attempt (a head, a redirect)
     unsigned cancels_ = 0;   // counts CancelDownload calls
     std::string CurURL;

@@ -336,13 +336,42 @@ TEST_F(DownloadControlTest, TheRetryAfterOfABusyAnswerReachesTheControl) {
     EXPECT_EQ(control->RetryAfterMs, 30000);
 }
 
-TEST_F(DownloadControlTest, ErrorPagesAreSavedLikeAnyContent) {
-    server.Route("/gone", Page("<html>no such symbol</html>", 404));
-    server.Route("/broken", Page("server trouble", 500));
-    EXPECT_EQ(Download(server.Url("/gone"), "G.csv"), 2);
-    EXPECT_EQ(ReadFile(TempPath("G.csv")), "<html>no such symbol</html>");
-    EXPECT_EQ(Download(server.Url("/broken"), "B.csv"), 2);
-    EXPECT_EQ(ReadFile(TempPath("B.csv")), "server trouble");
+// The statuses that curl's --retry takes for transient are failed attempts, never saved (429 the
+// request's timing); any other page that comes whole is the server's answer and saved, and the
+// log names its status when it is not 200.
+TEST_F(DownloadControlTest, TransientStatusesFailAndOtherPagesAreSavedWithTheirStatus) {
+    struct Case {
+        int status;
+        AttemptFailure failure;  // None: saved
+        std::string logged;      // the attempt's log line after "URL=<address>"
+    };
+    const Case cases[] = {
+        {200, AttemptFailure::None, ""},
+        {404, AttemptFailure::None, " (HTTP 404)"},
+        {410, AttemptFailure::None, " (HTTP 410)"},
+        {408, AttemptFailure::Transient, ""},
+        {429, AttemptFailure::Throttled, ""},
+        {500, AttemptFailure::Transient, ""},
+        {502, AttemptFailure::Transient, ""},
+        {503, AttemptFailure::Transient, ""},
+        {504, AttemptFailure::Transient, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = "/s" + std::to_string(c.status);
+        const std::string name = std::to_string(c.status) + ".csv";
+        server.Route(path, Page("page of " + path, c.status));
+        const bool saved = c.failure == AttemptFailure::None;
+        EXPECT_EQ(Download(server.Url(path), name), saved ? 2 : 3) << c.status;
+        EXPECT_EQ(control->LastFailure, c.failure) << c.status;
+        EXPECT_EQ(saved ? ReadFile(TempPath(name)) : "", saved ? "page of " + path : "")
+            << c.status;
+        EXPECT_EQ(Exists(TempPath(name)), saved) << c.status;
+        EXPECT_EQ(LogTexts().back(), saved ? "Attempt= 1 Saved URL=" + server.Url(path) + c.logged
+                                           : "Failed attempt 1 (HTTP " + std::to_string(c.status) +
+                                                 ") URL=" + server.Url(path))
+            << c.status;
+        control->PassCount = 0;
+    }
 }
 
 TEST_F(DownloadControlTest, ABrokenOffBodyIsAnErrorAndLeavesNoFile) {

@@ -185,17 +185,17 @@ TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     EXPECT_EQ(LogCount("Given up after attempt 1 URL=" + server.Url("/fail")), 1);
 }
 
-// A host whose answers are 429, 502, 503 or 504 is busy or down for the moment: such an answer
-// is a failed attempt, tried again and never saved, where another status is content (a 500 page
-// too, as it came).
+// A host whose answers are 408, 429, 500, 502, 503 or 504 timed the request out, failed, is busy
+// or down for the moment: such an answer is a failed attempt, tried again and never saved, where
+// another status is content (a 404 page too, as it came).
 TEST_F(DownloadRunTest, TransientStatusesAreFailedAttemptsAndNeverSaved) {
-    for (const int status : {429, 502, 503, 504, 500}) {
+    for (const int status : {408, 429, 500, 502, 503, 504, 404}) {
         const std::string path = "/s" + std::to_string(status);
         server.Route(path, Page("the server's page", status));
         WriteList("T.eodurls", {"T.csv=" + path});
         fs::remove_all(TempPath("T-EOD"));
         ASSERT_TRUE(RunManual("T.eodurls")) << status;
-        const bool content = status == 500;
+        const bool content = status == 404;
         EXPECT_EQ(server.RequestsFor(path), content ? 1 : 5) << status;
         EXPECT_EQ(Exists(TempPath("T-EOD/T.csv")), content) << status;
         EXPECT_EQ(LogCount("Failed attempt 1 (HTTP " + std::to_string(status) + ") URL="),
