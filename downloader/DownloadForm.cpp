@@ -150,6 +150,11 @@ void DownloadForm::StartDownloading() {
         URLListPath = AutomationListPath;
     URLListName = URLListPath.empty() ? std::string() : FindFirst(URLListPath, EntryKind::Files);
     if (URLListName.empty()) {
+        std::string named = AutomationListPath;
+        if (AutomationMode == 0)
+            named = urlListText_.empty() ? "" : JoinPath(ProgramFolderPath, urlListText_);
+        WriteActivityLog(named.empty() ? std::string("No list of URLs chosen.")
+                                       : "List of URLs not found: " + named);
         if (AutomationMode == 0)
             door().MessageBox("Problems with list of URLs! No downloading!", "Tarquel",
                               MsgButtons::OK);
@@ -223,7 +228,13 @@ void DownloadForm::LoadAndSaveByURLlist(const std::string& listPath,
                                         const std::string& saveFolder) {
     SetStatus(" Reading and parsing URL list. Wait, please ...");
     YieldToEvents();
-    ReadUrlList(listPath, Entries);
+    UrlListLines list;
+    ReadUrlList(listPath, list);
+    LogUnreadListLines(list);
+    Entries = std::move(list.entries);
+    entryLines_ = std::move(list.entryLines);
+    pastLimit_ = list.pastLimit;
+    firstLineOfName_.clear();
     SetStatus(AutomationMode == 0
                   ? " Downloading, started with an manual command. Wait, please ..."
                   : " Downloading, started with an automatic command. Wait, please ...");
@@ -330,18 +341,32 @@ bool DownloadForm::Look(int entry, std::string& origin, bool& lookedMissing) {
                          MaskPasswords(line));
         return false;
     }
-    const std::string url = SplitCredentials(parts.urlPart).url;
-    if (!IsFetchableUrl(url)) {
-        WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(line));
+    const QUrl url(QString::fromStdString(SplitCredentials(parts.urlPart).url), QUrl::TolerantMode);
+    const std::string refusal = UrlRefusal(url);
+    if (!refusal.empty()) {
+        WriteActivityLog("Refused URL (" + refusal + "): " + MaskPasswords(line));
         return false;
     }
-    origin = OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+    origin = OriginOf(url);
     YieldToEvents();
+    // A name that an earlier line of this run downloads too names that line's file, not one from
+    // before: both are downloaded, and the file saved last stays.
+    const auto earlier = firstLineOfName_.find(SaveNameInFolder(parts.fileName));
+    const bool named = earlier != firstLineOfName_.end();
     // A file the folder's preparation could not delete is an old one: it is downloaded again.
-    if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
+    if (present && !named && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
         WriteActivityLog("This URL was downloaded before: " + MaskPasswords(line));
         YieldToEvents();
         return false;
+    }
+    if (named) {
+        // The earlier line's file may stand there by the time this one is written.
+        lookedMissing = false;
+        WriteActivityLog("Same file name as line " + std::to_string(earlier->second) +
+                         ", the one saved last stays: " + MaskPasswords(line));
+    } else {
+        firstLineOfName_.emplace(SaveNameInFolder(parts.fileName),
+                                 entryLines_[static_cast<size_t>(entry - 1)]);
     }
     return true;
 }
@@ -472,7 +497,13 @@ void DownloadForm::FinishRun() {
         door().Beep();
         YieldToEvents();
     } else if (!DownloadBreak) {
-        SetStatus(" End of downloading!");
+        std::string text = " End of downloading!";
+        if (pastLimit_ > 0) {
+            text += ' ';
+            text += std::to_string(pastLimit_) + " list lines past the first " +
+                    std::to_string(kMaxListEntries) + " left out.";
+        }
+        SetStatus(text);
         YieldToEvents();
         door().Beep();
         YieldToEvents();

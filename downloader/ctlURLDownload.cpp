@@ -122,9 +122,10 @@ void ctlURLDownload::StartDownload() {
     RetryAfterMs = -1;
 
     curUrl_ = ParsedUrl(CurURL);
-    if (!IsFetchableUrl(curUrl_) || SaveFilePath.empty()) {
-        WriteActivityLog("Refused URL (only http and https are fetched): " +
-                         MaskPasswords(DownloadURL));
+    std::string refusal = UrlRefusal(curUrl_);
+    if (refusal.empty() && SaveFilePath.empty()) refusal = "no file to save it to";
+    if (!refusal.empty()) {
+        WriteActivityLog("Refused URL (" + refusal + "): " + MaskPasswords(DownloadURL));
         LastFailure = AttemptFailure::Other;
         Inet1_StateChanged(kCommError);
         return;

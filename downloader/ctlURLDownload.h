@@ -118,13 +118,14 @@ public:
     // Starts (or restarts) the transfer of DownloadURL into SaveFilePath: takes the user name
     // and password parts off the URL part, counts the attempt, cancels a transfer still running,
     // and sends the GET at once; the wait for its head counts from the GET. The outcome comes
-    // through Inet1_StateChanged. An address that is not http or https, or an empty save path,
-    // ends the attempt in error at once. A response is saved only with a final status (200 or
-    // more, but none that IsTransientStatus takes) and a body that its framing says is whole;
-    // anything else is a communication error that leaves SaveFilePath as it was (LastFailure says
-    // of what kind). Each failed attempt logs why in one line; a saved one logs "Attempt=" n
-    // " Saved URL=" and the URL part (passwords masked), followed by " (HTTP " status ")" when
-    // its status is not 200.
+    // through Inet1_StateChanged. An address that is not fetched (UrlRefusal), or an empty save
+    // path, ends the attempt in error at once, logged "Refused URL (" why "): " and the URL
+    // part. A response is saved only with a final status (200 or more, but none that
+    // IsTransientStatus takes) and a body that its framing says is whole; anything else is a
+    // communication error that leaves SaveFilePath as it was (LastFailure says of what kind).
+    // Each failed attempt logs why in one line; a saved one logs "Attempt=" n " Saved URL=" and
+    // the URL part (passwords masked), followed by " (HTTP " status ")" when its status is not
+    // 200.
     void StartDownload();
     // Stops any transfer, drops what it received, empties the texts and returns to idle.
     void CancelDownload();

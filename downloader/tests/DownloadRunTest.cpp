@@ -451,10 +451,12 @@ TEST_F(DownloadRunTest, AListOfOneUrl) {
     EXPECT_EQ(form->Control(1).labUrlNum, "1 of\r\n     1");
 }
 
+// A list of 10000 URLs downloads them all; valid lines past them are left out, and the log and
+// the status line say how many.
 TEST_F(DownloadRunTest, AListOf10000Urls) {
     server.RoutePrefix("/s/", Page("d"));
     std::string text;
-    for (int i = 1; i <= 10000; ++i) {
+    for (int i = 1; i <= 10003; ++i) {
         const std::string n = std::to_string(i);
         text += "SaveTo(" + n + ".csv):" + server.Url("/s/" + n) + "\r\n";
     }
@@ -464,6 +466,9 @@ TEST_F(DownloadRunTest, AListOf10000Urls) {
     EXPECT_LE(server.MaxInFlight(), 5);
     EXPECT_EQ(Downloaded("Big-EOD", "Big.eodurls").size(), 10000u);
     EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 10000);
+    EXPECT_EQ(LogCount("List lines past the first 10000, left out: 3"), 1);
+    EXPECT_EQ(form->StatusText(),
+              " End of downloading! 3 list lines past the first 10000 left out.");
 }
 
 TEST_F(DownloadRunTest, AnAutomaticRunWritesOkAndEndsTheProgram) {
@@ -526,21 +531,71 @@ TEST_F(DownloadRunTest, AnAutomaticRunWhoseListVanishedQuitsWithError) {
     ASSERT_TRUE(RunAutomatic());
     EXPECT_EQ(Result(), "ERROR\r\n");
     EXPECT_TRUE(door_.CallsOf("message").empty());
+    EXPECT_EQ(LogCount("List of URLs not found: " + TempPath("Gone.eodurls")), 1);
 }
 
-TEST_F(DownloadRunTest, UnsafeNamesAndAddressesAreRefusedAndLogged) {
+// Runs at every yield of a run.
+std::function<void()> g_onYield;
+
+// Every line of a list that is not downloaded is said in the log once, with why: lines that are
+// no list lines (not empty ones nor comments) as the list is read, refused names and addresses
+// (passwords masked) as they come up. A second line of one save name names the first one's line;
+// both are downloaded (a file under that name by then is the first one's, not one from before),
+// and the file saved last stays.
+TEST_F(DownloadRunTest, EveryLineNotDownloadedIsLoggedWithWhy) {
     server.Route("/ok", Page("fine"));
-    WriteList("U.htmurls", {"SaveTo(../Evil.html):" + server.Url("/ok"),
-                            "SaveTo(" + TempPath("Abs.html") + "):" + server.Url("/ok"),
-                            "SaveTo(  ):" + server.Url("/ok"), "SaveTo(F.html):file:///etc/passwd",
-                            "Good.html=/ok"});
+    server.Route("/again", Page("again"));
+    const std::string ok = server.Url("/ok");
+    WriteList("U.htmurls",
+              {"Good.html=/ok", "; a comment", " \t ", "* another", "garbage", "SaveTo(x.csv)", ok,
+               "SaveTo(../Evil.html):" + ok, "SaveTo(" + TempPath("Abs.html") + "):" + ok,
+               "SaveTo(  ):" + ok, "SaveTo(F.html):file:///etc/passwd",
+               "SaveTo(P.html):UserName(u):Password(s3cret):http://127.0.0.1:99999/a",
+               "SaveTo(E.html):", "SaveTo(./Good.html):" + server.Url("/again")});
+    // Once the first line's attempt runs, a file stands under its name, as when that attempt has
+    // saved it before the run looks at the last line (the rest of a long list).
+    bool stands = false;
+    g_onYield = [&] {
+        if (stands || form->Control(1).ProcessResult != ctlURLDownload::kRunning) return;
+        stands = true;
+        WriteFile(TempPath("U-HTM/Good.html"), "the first line's file");
+    };
+    SetYieldHook([] { g_onYield(); });
     ASSERT_TRUE(RunManual("U.htmurls"));
-    EXPECT_EQ(LogCount("Refused file name (empty, absolute or outside the save folder): "), 3);
-    EXPECT_EQ(LogCount("Refused URL (only http and https are fetched): "), 1);
+    SetYieldHook(nullptr);
+    std::vector<std::string> told;
+    for (const std::string& t : LogTexts())
+        if (t.rfind("Not a list line", 0) == 0 || t.rfind("Refused", 0) == 0 ||
+            t.rfind("Same file name", 0) == 0 || t.rfind("This URL was downloaded before", 0) == 0)
+            told.push_back(t);
+    const std::string name = "Refused file name (empty, absolute or outside the save folder): ";
+    EXPECT_EQ(
+        told,
+        (std::vector<std::string>{
+            "Not a list line, skipped (line 5): garbage",
+            "Not a list line, skipped (line 6): SaveTo(x.csv)",
+            "Not a list line, skipped (line 7): " + ok,
+            name + "SaveTo(../Evil.html):" + ok,
+            name + "SaveTo(" + TempPath("Abs.html") + "):" + ok,
+            name + "SaveTo(  ):" + ok,
+            "Refused URL (only http and https are fetched): SaveTo(F.html):file:///etc/passwd",
+            "Refused URL (not a valid http or https address): "
+            "SaveTo(P.html):UserName(u):Password(***):http://127.0.0.1:99999/a",
+            "Refused URL (no address): SaveTo(E.html):",
+            "Same file name as line 1, the one saved last stays: SaveTo(./Good.html):" +
+                server.Url("/again"),
+        }));
+    for (const std::string& t : LogTexts()) EXPECT_EQ(t.find("s3cret"), std::string::npos) << t;
     EXPECT_FALSE(Exists(TempPath("Evil.html")));
     EXPECT_FALSE(Exists(TempPath("Abs.html")));
     EXPECT_EQ(Downloaded("U-HTM", "U.htmurls"), std::vector<std::string>{"Good.html"});
-    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_EQ(server.Requests(), 2);
+    EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 2);
+    std::string lastSaved;
+    for (const std::string& t : LogTexts())
+        if (t.rfind("Attempt= 1 Saved URL=", 0) == 0) lastSaved = t;
+    EXPECT_EQ(ReadFile(TempPath("U-HTM/Good.html")),
+              lastSaved.find("/again") != std::string::npos ? "again" : "fine");
 }
 
 // Links in the save folder are never followed: the emptying removes a link to a file or to a
@@ -564,21 +619,29 @@ TEST_F(DownloadRunTest, ASaveNameThroughALinkIsRefusedAndNothingOutsideIsTouched
     EXPECT_EQ(server.Requests(), 1);
 }
 
+// Each refusal's box keeps its text; the log line before it names the list or the folder.
 TEST_F(DownloadRunTest, ManualRunsWithoutAListOrAFolderDoNotStart) {
     form->Form_Load();
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->mnuStartDownloading_Click();  // nothing chosen
+    EXPECT_EQ(LogTexts().back(), "No list of URLs chosen.");
     WriteFile(TempPath("Typed.list"), "SaveTo(A):http://127.0.0.1/\r\n");
     WriteFile(TempPath("Other.eodurls"), "");
     form->RefreshComboBoxURLs();
+    form->SetUrlListText("Missing.eodurls");
+    door_.QueueMessageAnswer(MsgAnswer::OK);
+    form->mnuStartDownloading_Click();
+    EXPECT_EQ(LogTexts().back(), "List of URLs not found: " + TempPath("Missing.eodurls"));
     form->SetUrlListText("Typed.list");
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->mnuStartDownloading_Click();  // a list name of neither kind has no save folder
+    EXPECT_EQ(LogTexts().back(), "No save folder for the list of URLs: " + TempPath("Typed.list"));
     const auto boxes = door_.CallsOf("message");
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 3u);
     EXPECT_EQ(boxes[0].text, "Problems with list of URLs! No downloading!");
     EXPECT_EQ(boxes[0].title, "Tarquel");
-    EXPECT_EQ(boxes[1].text, "Problems with save folder! No downloading!");
+    EXPECT_EQ(boxes[1].text, "Problems with list of URLs! No downloading!");
+    EXPECT_EQ(boxes[2].text, "Problems with save folder! No downloading!");
     EXPECT_FALSE(form->IsRunning());
     EXPECT_EQ(server.Requests(), 0);
 }
