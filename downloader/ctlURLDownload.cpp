@@ -187,6 +187,11 @@ void ctlURLDownload::CancelDownload() {
 
 void ctlURLDownload::Release() {
     DropTransfer();
+    // An attempt cut off shows that nothing goes on any more; one that ended keeps its end.
+    if (ProcessResult == kRunning) {
+        ProcessStatus = 0;
+        labAction = TransferStateCaption(0);
+    }
     ProcessResult = kIdle;
     Show();
 }
@@ -451,6 +456,9 @@ void ctlURLDownload::FailSaving() {
     TransferError = 1;
     LastFailure = IsFolderError(reason) ? AttemptFailure::Saving : AttemptFailure::Other;
     DropTransfer();
+    // The attempt ends as a communication error, whatever it showed while it was saving.
+    ProcessStatus = kCommError;
+    labAction = TransferStateCaption(kCommError);
     std::string text = "File cannot be saved: " + SaveFilePath;
     if (reason != 0) text += " (" + SystemErrorText(reason) + ")";
     WriteActivityLog(text);

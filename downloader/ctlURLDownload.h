@@ -130,7 +130,8 @@ public:
     // Stops any transfer, drops what it received, empties the texts and returns to idle.
     void CancelDownload();
     // Stops a transfer and returns to idle (kIdle) without yielding, its texts kept: the
-    // scheduler has taken the URL back to try it later, or given it up.
+    // scheduler has taken the URL back to try it later, or given it up. An attempt still running
+    // is cut off and shows state 0 ("Standstill"); one that ended shows how it ended.
     void Release();
     // Sets ControlWidth and the text boxes' width (the width less their left edge, the frame
     // margin and a gap, but at least a minimum) and shows them.
@@ -187,7 +188,8 @@ private:
     void SaveBufferToFile();
     // The saving is done (the rename, when `saved`; else errno tells why it failed).
     void FinishSaving(bool saved);
-    // Ends the attempt in error when saving failed (errno tells why), with a log line.
+    // Ends the attempt in error when saving failed (errno tells why), with a log line; it shows
+    // state 11 ("Comm. error").
     void FailSaving();
     // Detaches and aborts the transfer, stops its watch, and drops the temporary file.
     void DropTransfer();

@@ -713,13 +713,22 @@ TEST_F(DownloadControlTest, AnUndefinedStateEndsTheAttemptInError) {
     EXPECT_EQ(TransferStateCaption(-1), "-1 ???");
 }
 
+// A file that cannot be saved, whether its body was held whole or written out as it came, ends
+// the attempt as a communication error, shown so, with a log line.
 TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
+    HttpBehaviour big;
+    big.generatedSize = 2 * ctlURLDownload::kHeldBodyLimit;
+    server.Route("/big", big);
     server.Route("/a", Page("data"));
     control->PassCountMax = 2;
-    EXPECT_EQ(Download(server.Url("/a"), "NoSuchFolder/A.csv"), 3);
-    EXPECT_EQ(control->TransferError, 1);
-    EXPECT_NE(control->labAction, "Buffer saved!");
-    EXPECT_EQ(LogCount("File cannot be saved: " + TempPath("NoSuchFolder/A.csv") + " ("), 1);
+    for (const std::string path : {"/a", "/big"}) {
+        const std::string name = "NoSuchFolder" + path;
+        EXPECT_EQ(Download(server.Url(path), name), 3) << path;
+        EXPECT_EQ(control->TransferError, 1) << path;
+        EXPECT_EQ(control->labAction, "Comm. error") << path;
+        EXPECT_EQ(control->ProcessStatus, ctlURLDownload::kCommError) << path;
+        EXPECT_EQ(LogCount("File cannot be saved: " + TempPath(name) + " ("), 1) << path;
+    }
     // A full disk: the old file stays.
     WriteFile(TempPath("A.csv"), "old");
     InjectFileFailure(1);
@@ -728,7 +737,30 @@ TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
     EXPECT_EQ(LogTexts().back(),
               "File cannot be saved: " + TempPath("A.csv") + " (No space left on device)");
     EXPECT_EQ(control->LastFailure, AttemptFailure::Saving);
+    EXPECT_EQ(control->labAction, "Comm. error");
     EXPECT_EQ(LogCount("Attempt="), 0);
+}
+
+// A control that the scheduler releases keeps its texts: an attempt cut off shows that nothing
+// goes on any more, one that failed still shows how it ended.
+TEST_F(DownloadControlTest, AReleasedControlShowsAStateThatIsTrue) {
+    server.Route("/stall", testing::Stalled());
+    server.Route("/busy", Page("busy", 503));
+    control->DownloadURL = server.Url("/stall");
+    control->SaveFilePath = TempPath("S.csv");
+    control->StartDownload();
+    ASSERT_TRUE(RunUntil([&] { return server.InFlight() == 1; }));
+    control->Release();
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kIdle);
+    EXPECT_EQ(control->labAction, "Standstill");
+    EXPECT_EQ(control->ProcessStatus, 0);
+    EXPECT_EQ(control->URLText, "URL=" + server.Url("/stall"));
+    EXPECT_FALSE(control->IsExecuting());
+    EXPECT_EQ(Download(server.Url("/busy"), "B.csv"), 3);
+    control->Release();
+    EXPECT_EQ(control->labAction, "Comm. error");
+    EXPECT_EQ(control->ProcessStatus, ctlURLDownload::kCommError);
+    EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
 }
 
 // Written on the writer thread, as the program does: a small, an empty and a large body (one
