@@ -235,6 +235,7 @@ void DownloadForm::LoadAndSaveByURLlist(const std::string& listPath,
     entryLines_ = std::move(list.entryLines);
     pastLimit_ = list.pastLimit;
     firstLineOfName_.clear();
+    wanted_ = saved_ = downloadedBefore_ = 0;
     SetStatus(AutomationMode == 0
                   ? " Downloading, started with an manual command. Wait, please ..."
                   : " Downloading, started with an automatic command. Wait, please ...");
@@ -355,6 +356,7 @@ bool DownloadForm::Look(int entry, std::string& origin, bool& lookedMissing) {
     const bool named = earlier != firstLineOfName_.end();
     // A file the folder's preparation could not delete is an old one: it is downloaded again.
     if (present && !named && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
+        ++downloadedBefore_;
         WriteActivityLog("This URL was downloaded before: " + MaskPasswords(line));
         YieldToEvents();
         return false;
@@ -368,6 +370,7 @@ bool DownloadForm::Look(int entry, std::string& origin, bool& lookedMissing) {
         firstLineOfName_.emplace(SaveNameInFolder(parts.fileName),
                                  entryLines_[static_cast<size_t>(entry - 1)]);
     }
+    ++wanted_;
     return true;
 }
 
@@ -402,6 +405,7 @@ void DownloadForm::NoteAttemptEnded(ctlURLDownload& control) {
     if (phase_ == Phase::Idle || !schedule_ || entry < 1 || entry > count_) return;
     const std::int64_t now = door().MonotonicMs();
     if (control.ProcessResult == ctlURLDownload::kSaved) {
+        ++saved_;
         schedule_->Saved(entry, now);
     } else if (control.ProcessResult == ctlURLDownload::kFailed) {
         schedule_->Failed(entry, control.LastFailure, control.RetryAfterMs, now);
@@ -497,7 +501,14 @@ void DownloadForm::FinishRun() {
         door().Beep();
         YieldToEvents();
     } else if (!DownloadBreak) {
-        std::string text = " End of downloading!";
+        // Every URL looked at and wanted that no attempt saved was given up: the run waited out
+        // all of them.
+        std::string text = " End of downloading! ";
+        text += std::to_string(saved_) + " saved, " +
+                std::to_string(std::max(wanted_ - saved_, 0)) + " given up";
+        if (downloadedBefore_ > 0)
+            text += ", " + std::to_string(downloadedBefore_) + " skipped as downloaded before";
+        text += '.';
         if (pastLimit_ > 0) {
             text += ' ';
             text += std::to_string(pastLimit_) + " list lines past the first " +

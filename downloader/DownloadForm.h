@@ -160,7 +160,10 @@ private:
     void StopWake();
     // Stops the run's timer and forgets its schedule.
     void ClearSchedule();
-    // The end of a run: the closing status text and beep, and in automatic mode the quit.
+    // The end of a run: the closing status text and beep, and in automatic mode the quit. A run
+    // that was not broken off ends at " End of downloading! " n " saved, " m " given up", then
+    // ", " k " skipped as downloaded before" where there were any, ".", and " " p " list lines past
+    // the first 10000 left out." where the list held more.
     void FinishRun();
     void SetStatus(const std::string& text);
     void AdvanceIndicator(int shownOffset);
@@ -201,6 +204,11 @@ private:
     std::vector<int> entryLines_;
     int pastLimit_ = 0;
     std::map<std::string, int> firstLineOfName_;
+    // What became of the run's URLs: looked at and to be downloaded, saved (each once), and
+    // skipped as downloaded before.
+    int wanted_ = 0;
+    int saved_ = 0;
+    int downloadedBefore_ = 0;
 };
 
 }  // namespace vel

@@ -96,7 +96,7 @@ TEST_F(WindowsTest, TheControlsShowTheirDownload) {
     EXPECT_EQ(shown->labAction->text(), "Buffer saved!");
     EXPECT_EQ(shown->labAttempt->text(), " 1/3");
     EXPECT_EQ(shown->URLText->text().toStdString(), "URL=" + server.Url("/a"));
-    EXPECT_EQ(window->statusBar()->currentMessage(), " End of downloading!");
+    EXPECT_EQ(window->statusBar()->currentMessage(), " End of downloading! 1 saved, 0 given up.");
     EXPECT_FALSE(window->IndicatorLabel()->text().isEmpty());
 }
 
