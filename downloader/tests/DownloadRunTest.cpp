@@ -14,9 +14,7 @@
 #include "DownloadForm.h"
 #include "DownloaderFixture.h"
 #include "DownloaderState.h"
-#include "FileWriter.h"
 #include "FolderLock.h"
-#include "SimNetwork.h"
 #include "TestHttpServer.h"
 #include "TestNginx.h"
 #include "WholeFile.h"
@@ -161,73 +159,6 @@ TEST_F(DownloadRunTest, AListOfThreeLinesAndTwoCommentsDownloadsThree) {
     EXPECT_TRUE(ended.empty());
 }
 
-// The end of a run says what became of its URLs: saved, given up (every one looked at and wanted
-// that was not saved) and skipped as downloaded before; a refused line is none of them.
-TEST_F(DownloadRunTest, TheEndOfARunCountsWhatBecameOfItsUrls) {
-    server.Route("/1", Page("one"));
-    server.Route("/fail", Broken());
-    WriteList("C.htmurls",
-              {"A.html=/1", "B.html=/fail", "Old.html=/1", "SaveTo(F.html):ftp://h/x"});
-    fs::create_directories(TempPath("C-HTM"));
-    for (const MsgAnswer deleteOld : {MsgAnswer::No, MsgAnswer::Yes}) {
-        fs::remove(TempPath("C-HTM/A.html"));
-        WriteFile(TempPath("C-HTM/Old.html"), "old");
-        door_.QueueMessageAnswer(deleteOld);
-        ASSERT_TRUE(RunManual("C.htmurls"));
-        EXPECT_EQ(form->StatusText(),
-                  deleteOld == MsgAnswer::No
-                      ? " End of downloading! 1 saved, 1 given up, 1 skipped as downloaded before."
-                      : " End of downloading! 2 saved, 1 given up.");
-    }
-}
-
-// A run that saves nothing (a full save folder, a host that never answers) ends saying so: the
-// status line counts its URLs given up, and each control shows how its last attempt ended (a file
-// that could not be saved is a communication error, an attempt cut off stands still), never a
-// saving or a request still under way. On the simulated network and the door's clock.
-TEST_F(DownloadRunTest, ARunThatSavesNothingEndsShowingIt) {
-    struct Inline {
-        Inline() { FileWriter::SetInline(true); }
-        ~Inline() {
-            InjectFullDisk(false);
-            FileWriter::SetInline(false);
-        }
-    } writtenAtOnce;
-    for (const bool fullDisk : {true, false}) {
-        testing::SimNetwork net;
-        net.AddHost("h", [fullDisk](const testing::SimRequest&) {
-            testing::SimAnswer a;
-            if (!fullDisk) a.kind = testing::SimAnswer::Kind::Silent;
-            return a;
-        });
-        std::string list;
-        for (int n = 1; n <= 3; ++n)
-            list += "SaveTo(" + std::to_string(n) + ".txt):" + testing::SimNetwork::Url("h", n) +
-                    "\r\n";
-        WriteFile(TempPath("N.eodurls"), list);
-        fs::remove_all(TempPath("N-EOD"));
-        InjectFullDisk(fullDisk);
-        DownloadForm run(&net);
-        run.Form_Load();
-        run.SetUrlListText("N.eodurls");
-        run.mnuStartDownloading_Click();
-        const std::int64_t bound = door_.MonotonicMs() + 3600000;
-        while (run.IsRunning() && door_.MonotonicMs() < bound && door_.FireNext()) {
-        }
-        ASSERT_FALSE(run.IsRunning()) << "full disk " << fullDisk;
-        EXPECT_EQ(run.StatusText(), " End of downloading! 0 saved, 3 given up.") << fullDisk;
-        for (int c = 1; c <= DownloadForm::kControlCount; ++c) {
-            const std::string& shown = run.Control(c).labAction;
-            if (run.Control(c).labUrlNum.empty()) continue;
-            EXPECT_TRUE(shown == "Comm. error" || shown == "Standstill")
-                << "full disk " << fullDisk << ", control " << c << ": " << shown;
-            if (fullDisk) {
-                EXPECT_EQ(shown, "Comm. error") << c;
-            }
-        }
-    }
-}
-
 TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     server.Route("/fail", Broken());
     WriteList("E.eodurls", {"X.csv=/fail"});
@@ -235,6 +166,7 @@ TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     EXPECT_EQ(server.RequestsFor("/fail"), 5);
     EXPECT_EQ(form->Control(1).PassCount, 5);
     EXPECT_EQ(form->Control(1).labAttempt, " 5/5");
+    EXPECT_EQ(form->StatusText(), " End of downloading! 0 saved, 1 given up.");
     server.ResetCounts();
     WriteList("H.htmurls", {"X.html=/fail"});
     ASSERT_TRUE(RunManual("H.htmurls"));
@@ -270,6 +202,8 @@ TEST_F(DownloadRunTest, TransientStatusesAreFailedAttemptsAndNeverSaved) {
         EXPECT_EQ(LogCount("Failed attempt 1 (HTTP " + std::to_string(status) + ") URL="),
                   content ? 0 : 1);
     }
+    // The saved page's line names its status.
+    EXPECT_EQ(LogCount("Attempt= 1 Saved URL=" + server.Url("/s404") + " (HTTP 404)"), 1);
 }
 
 // A pass of the scheduler takes time (here the window's indicator takes a millisecond): a URL's

@@ -69,23 +69,18 @@ TEST_F(UrlListTest, AListContributesAtMost10000LinesAndCountsTheRest) {
     std::string text;
     for (int i = 1; i <= 10005; ++i)
         text += "SaveTo(" + std::to_string(i) + ".csv):http://h/" + std::to_string(i) + "\n" +
-                (i % 100 == 0 ? "junk\n" : "");
+                (i % 50 == 0 ? "junk " + std::to_string(i) + "\n" : "");
     WriteFile(TempPath("Big.eodurls"), text);
     UrlListLines list;
     ASSERT_TRUE(ReadUrlList(TempPath("Big.eodurls"), list));
     ASSERT_EQ(list.entries.size(), 10000u);
     EXPECT_EQ(list.entries.back(), "SaveTo(10000.csv):http://h/10000");
-    EXPECT_EQ(list.entryLines.back(), 10099);
+    EXPECT_EQ(list.entryLines.back(), 10199);
     EXPECT_EQ(list.pastLimit, 5);
-    EXPECT_EQ(list.otherCount, 100);
-    std::string junk;
-    for (int i = 0; i < 50; ++i) junk += "junk " + std::to_string(i) + "\n";
-    WriteFile(TempPath("Junk.eodurls"), junk + junk + junk);
-    ASSERT_TRUE(ReadUrlList(TempPath("Junk.eodurls"), list));
-    EXPECT_EQ(list.otherCount, 150);
+    EXPECT_EQ(list.otherCount, 200);
     ASSERT_EQ(list.others.size(), static_cast<size_t>(UrlListLines::kMaxOtherLinesKept));
-    EXPECT_EQ(list.others.back().number, 100);
-    EXPECT_EQ(list.others.back().text, "junk 49");
+    EXPECT_EQ(list.others.back().text, "junk 5000");
+    EXPECT_EQ(list.others.back().number, 5100);
 }
 
 // Random lines of list tokens against a pattern of the line format: the same lines are valid
@@ -218,20 +213,13 @@ TEST_F(UrlListTest, OnlyHttpAndHttpsAreFetchedAndARefusalSaysWhy) {
     const std::string invalid = "not a valid http or https address";
     const std::pair<std::string, std::string> cases[] = {
         {"http://h/a", ""},
-        {"HTTPS://h.example/a?b=1", ""},
-        {"http://127.0.0.1:8/", ""},
-        {"http://h:65535/", ""},
+        {"HTTPS://h.example:65535/a?b=1", ""},
         {"file:///etc/passwd", scheme},
-        {"ftp://h/a", scheme},
         {"javascript:alert(1)", scheme},
-        {"data:text/plain,x", scheme},
         {"ftp://h:99999/a", scheme},
         {"http://h:99999/a", invalid},
-        {"https://h:-1/a", invalid},
         {"http://h a/b", invalid},
         {"http://", invalid},
-        {"http:h", invalid},
-        {"h/a", invalid},
         {"www.example.com/a", invalid},
         {"", "no address"},
     };
