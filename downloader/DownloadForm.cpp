@@ -150,11 +150,15 @@ void DownloadForm::StartDownloading() {
         URLListPath = AutomationListPath;
     URLListName = URLListPath.empty() ? std::string() : FindFirst(URLListPath, EntryKind::Files);
     if (URLListName.empty()) {
-        std::string named = AutomationListPath;
-        if (AutomationMode == 0)
-            named = urlListText_.empty() ? "" : JoinPath(ProgramFolderPath, urlListText_);
-        WriteActivityLog(named.empty() ? std::string("No list of URLs chosen.")
-                                       : "List of URLs not found: " + named);
+        if (AutomationMode != 0)
+            WriteActivityLog("List of URLs not found: " + AutomationListPath);
+        else if (urlListItems_.empty())
+            WriteActivityLog("No list of URLs in the program folder: " + ProgramFolderPath);
+        else if (urlListText_.empty())
+            WriteActivityLog("No list of URLs chosen.");
+        else
+            WriteActivityLog("List of URLs not found: " +
+                             JoinPath(ProgramFolderPath, urlListText_));
         if (AutomationMode == 0)
             door().MessageBox("Problems with list of URLs! No downloading!", "Tarquel",
                               MsgButtons::OK);

@@ -628,11 +628,15 @@ TEST_F(DownloadRunTest, ASaveNameThroughALinkIsRefusedAndNothingOutsideIsTouched
 TEST_F(DownloadRunTest, ManualRunsWithoutAListOrAFolderDoNotStart) {
     form->Form_Load();
     door_.QueueMessageAnswer(MsgAnswer::OK);
-    form->mnuStartDownloading_Click();  // nothing chosen
-    EXPECT_EQ(LogTexts().back(), "No list of URLs chosen.");
+    form->mnuStartDownloading_Click();  // no list to choose
+    EXPECT_EQ(LogTexts().back(), "No list of URLs in the program folder: " + TempFolder());
     WriteFile(TempPath("Typed.list"), "SaveTo(A):http://127.0.0.1/\r\n");
     WriteFile(TempPath("Other.eodurls"), "");
     form->RefreshComboBoxURLs();
+    form->SetUrlListText("");
+    door_.QueueMessageAnswer(MsgAnswer::OK);
+    form->mnuStartDownloading_Click();
+    EXPECT_EQ(LogTexts().back(), "No list of URLs chosen.");
     form->SetUrlListText("Missing.eodurls");
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->mnuStartDownloading_Click();
@@ -642,11 +646,12 @@ TEST_F(DownloadRunTest, ManualRunsWithoutAListOrAFolderDoNotStart) {
     form->mnuStartDownloading_Click();  // a list name of neither kind has no save folder
     EXPECT_EQ(LogTexts().back(), "No save folder for the list of URLs: " + TempPath("Typed.list"));
     const auto boxes = door_.CallsOf("message");
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0].text, "Problems with list of URLs! No downloading!");
-    EXPECT_EQ(boxes[0].title, "Tarquel");
-    EXPECT_EQ(boxes[1].text, "Problems with list of URLs! No downloading!");
-    EXPECT_EQ(boxes[2].text, "Problems with save folder! No downloading!");
+    ASSERT_EQ(boxes.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(boxes[i].text, "Problems with list of URLs! No downloading!");
+        EXPECT_EQ(boxes[i].title, "Tarquel");
+    }
+    EXPECT_EQ(boxes[3].text, "Problems with save folder! No downloading!");
     EXPECT_FALSE(form->IsRunning());
     EXPECT_EQ(server.Requests(), 0);
 }
