@@ -150,6 +150,15 @@ void DownloadForm::StartDownloading() {
         URLListPath = AutomationListPath;
     URLListName = URLListPath.empty() ? std::string() : FindFirst(URLListPath, EntryKind::Files);
     if (URLListName.empty()) {
+        if (AutomationMode != 0)
+            WriteActivityLog("List of URLs not found: " + AutomationListPath);
+        else if (urlListItems_.empty())
+            WriteActivityLog("No list of URLs in the program folder: " + ProgramFolderPath);
+        else if (urlListText_.empty())
+            WriteActivityLog("No list of URLs chosen.");
+        else
+            WriteActivityLog("List of URLs not found: " +
+                             JoinPath(ProgramFolderPath, urlListText_));
         if (AutomationMode == 0)
             door().MessageBox("Problems with list of URLs! No downloading!", "Tarquel",
                               MsgButtons::OK);
@@ -223,7 +232,14 @@ void DownloadForm::LoadAndSaveByURLlist(const std::string& listPath,
                                         const std::string& saveFolder) {
     SetStatus(" Reading and parsing URL list. Wait, please ...");
     YieldToEvents();
-    ReadUrlList(listPath, Entries);
+    UrlListLines list;
+    ReadUrlList(listPath, list);
+    LogUnreadListLines(list);
+    Entries = std::move(list.entries);
+    entryLines_ = std::move(list.entryLines);
+    pastLimit_ = list.pastLimit;
+    firstLineOfName_.clear();
+    wanted_ = saved_ = downloadedBefore_ = 0;
     SetStatus(AutomationMode == 0
                   ? " Downloading, started with an manual command. Wait, please ..."
                   : " Downloading, started with an automatic command. Wait, please ...");
@@ -330,19 +346,35 @@ bool DownloadForm::Look(int entry, std::string& origin, bool& lookedMissing) {
                          MaskPasswords(line));
         return false;
     }
-    const std::string url = SplitCredentials(parts.urlPart).url;
-    if (!IsFetchableUrl(url)) {
-        WriteActivityLog("Refused URL (only http and https are fetched): " + MaskPasswords(line));
+    const QUrl url(QString::fromStdString(SplitCredentials(parts.urlPart).url), QUrl::TolerantMode);
+    const std::string refusal = UrlRefusal(url);
+    if (!refusal.empty()) {
+        WriteActivityLog("Refused URL (" + refusal + "): " + MaskPasswords(line));
         return false;
     }
-    origin = OriginOf(QUrl(QString::fromStdString(url), QUrl::TolerantMode));
+    origin = OriginOf(url);
     YieldToEvents();
+    // A name that an earlier line of this run downloads too names that line's file, not one from
+    // before: both are downloaded, and the file saved last stays.
+    const auto earlier = firstLineOfName_.find(SaveNameInFolder(parts.fileName));
+    const bool named = earlier != firstLineOfName_.end();
     // A file the folder's preparation could not delete is an old one: it is downloaded again.
-    if (present && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
+    if (present && !named && !IsUndeletedSaveFile(JoinPath(SaveFolder, parts.fileName))) {
+        ++downloadedBefore_;
         WriteActivityLog("This URL was downloaded before: " + MaskPasswords(line));
         YieldToEvents();
         return false;
     }
+    if (named) {
+        // The earlier line's file may stand there by the time this one is written.
+        lookedMissing = false;
+        WriteActivityLog("Same file name as line " + std::to_string(earlier->second) +
+                         ", the one saved last stays: " + MaskPasswords(line));
+    } else {
+        firstLineOfName_.emplace(SaveNameInFolder(parts.fileName),
+                                 entryLines_[static_cast<size_t>(entry - 1)]);
+    }
+    ++wanted_;
     return true;
 }
 
@@ -377,6 +409,7 @@ void DownloadForm::NoteAttemptEnded(ctlURLDownload& control) {
     if (phase_ == Phase::Idle || !schedule_ || entry < 1 || entry > count_) return;
     const std::int64_t now = door().MonotonicMs();
     if (control.ProcessResult == ctlURLDownload::kSaved) {
+        ++saved_;
         schedule_->Saved(entry, now);
     } else if (control.ProcessResult == ctlURLDownload::kFailed) {
         schedule_->Failed(entry, control.LastFailure, control.RetryAfterMs, now);
@@ -472,7 +505,20 @@ void DownloadForm::FinishRun() {
         door().Beep();
         YieldToEvents();
     } else if (!DownloadBreak) {
-        SetStatus(" End of downloading!");
+        // Every URL looked at and wanted that no attempt saved was given up: the run waited out
+        // all of them.
+        std::string text = " End of downloading! ";
+        text += std::to_string(saved_) + " saved, " +
+                std::to_string(std::max(wanted_ - saved_, 0)) + " given up";
+        if (downloadedBefore_ > 0)
+            text += ", " + std::to_string(downloadedBefore_) + " skipped as downloaded before";
+        text += '.';
+        if (pastLimit_ > 0) {
+            text += ' ';
+            text += std::to_string(pastLimit_) + " list lines past the first " +
+                    std::to_string(kMaxListEntries) + " left out.";
+        }
+        SetStatus(text);
         YieldToEvents();
         door().Beep();
         YieldToEvents();

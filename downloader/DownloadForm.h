@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,8 +138,10 @@ private:
     // it asks for.
     void Dispatch();
     // Looks at the list's entry when it comes up: its name and address (refused ones are
-    // logged), and its file (one there from before is logged and skipped). True when it is to be
-    // downloaded; `origin` is then its host's. `lookedMissing`: nothing stands under its name.
+    // logged, with why), and its file (one there from before is logged and skipped; one that an
+    // earlier entry of the run downloads is logged, naming that entry's line, and downloaded
+    // again). True when it is to be downloaded; `origin` is then its host's. `lookedMissing`:
+    // nothing stands under its name, nor will before its first attempt writes it.
     bool Look(int entry, std::string& origin, bool& lookedMissing);
     // Hands the entry to the control and starts its attempt.
     void StartEntry(ctlURLDownload& control, int entry, bool lookedMissing);
@@ -157,7 +160,10 @@ private:
     void StopWake();
     // Stops the run's timer and forgets its schedule.
     void ClearSchedule();
-    // The end of a run: the closing status text and beep, and in automatic mode the quit.
+    // The end of a run: the closing status text and beep, and in automatic mode the quit. A run
+    // that was not broken off ends at " End of downloading! " n " saved, " m " given up", then
+    // ", " k " skipped as downloaded before" where there were any, ".", and " " p " list lines past
+    // the first 10000 left out." where the list held more.
     void FinishRun();
     void SetStatus(const std::string& text);
     void AdvanceIndicator(int shownOffset);
@@ -192,6 +198,17 @@ private:
     bool unloaded_ = false;
     std::unique_ptr<FolderLock> saveFolderLock_;  // held by a run, from its preparation
     int handedLock_ = -1;                         // a handed lock no run has taken yet
+
+    // What the run's list holds beyond its entries: the list file's line of each entry, the valid
+    // lines left out past the limit, and the line of the first entry looked at of each save name.
+    std::vector<int> entryLines_;
+    int pastLimit_ = 0;
+    std::map<std::string, int> firstLineOfName_;
+    // What became of the run's URLs: looked at and to be downloaded, saved (each once), and
+    // skipped as downloaded before.
+    int wanted_ = 0;
+    int saved_ = 0;
+    int downloadedBefore_ = 0;
 };
 
 }  // namespace vel

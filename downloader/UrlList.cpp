@@ -5,6 +5,7 @@
 
 #include <QUrl>
 
+#include "ActivityLog.h"
 #include "AsciiText.h"
 #include "DownloadText.h"
 #include "DownloaderState.h"
@@ -82,9 +83,18 @@ bool IsFetchableUrl(const std::string& url) {
 }
 
 bool IsFetchableUrl(const QUrl& u) {
-    if (!u.isValid()) return false;
+    return UrlRefusal(u).empty();
+}
+
+std::string UrlRefusal(const QUrl& u) {
+    if (u.isEmpty()) return "no address";
+    // The scheme stays known where the rest of the address is not valid (a port out of range).
     const std::string scheme = u.scheme().toStdString();
-    return (EqualsNoCase(scheme, "http") || EqualsNoCase(scheme, "https")) && !u.host().isEmpty();
+    if (!scheme.empty() && !EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https"))
+        return "only http and https are fetched";
+    if (!u.isValid() || scheme.empty() || u.host().isEmpty())
+        return "not a valid http or https address";
+    return "";
 }
 
 std::string OriginOf(const QUrl& url) {
@@ -116,6 +126,28 @@ std::string MaskPasswords(const std::string& text) {
         s.replace(colon + 1, atSign - colon - 1, "***");
     }
     return s;
+}
+
+void LogUnreadListLines(const UrlListLines& list) {
+    // A line is named as far as a reader of the log needs it: a whole file that is no list
+    // (a table, a page) would otherwise write each of its long lines again.
+    constexpr size_t kShownLength = 300;
+    for (const UrlListLines::Line& line : list.others) {
+        std::string text = MaskPasswords(line.text);
+        if (text.size() > kShownLength) {
+            size_t cut = kShownLength;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+            text = text.substr(0, cut) + " ...";
+        }
+        WriteActivityLog("Not a list line, skipped (line " + std::to_string(line.number) +
+                         "): " + text);
+    }
+    const int unnamed = list.otherCount - static_cast<int>(list.others.size());
+    if (unnamed > 0)
+        WriteActivityLog("More lines that are no list lines, skipped: " + std::to_string(unnamed));
+    if (list.pastLimit > 0)
+        WriteActivityLog("List lines past the first " + std::to_string(kMaxListEntries) +
+                         ", left out: " + std::to_string(list.pastLimit));
 }
 
 std::vector<std::string> FolderNoteLines(const std::string& listPath) {

@@ -41,6 +41,11 @@ UrlCredentials SplitCredentials(const std::string& urlPart);
 bool IsFetchableUrl(const std::string& url);
 // The same for an address parsed in the tolerant mode.
 bool IsFetchableUrl(const QUrl& url);
+// Why an address parsed in the tolerant mode is not fetched, in the words of the log: "" when it
+// is fetchable; "no address" when it is empty; "only http and https are fetched" when it names
+// another scheme; else "not a valid http or https address" (no scheme, no host, a port out of
+// range, a host name that cannot be one).
+std::string UrlRefusal(const QUrl& url);
 
 // The origin of an address: scheme, host and port (the scheme's own when none is given), in small
 // letters, as "http://127.0.0.1:8080"; credentials, path and query are no part of it. Two
@@ -51,6 +56,11 @@ std::string OriginOf(const QUrl& url);
 // The text with every password made "***": the inside of each "Password(...):" part and the
 // password of a "scheme://user:password@host" address. The user name stays.
 std::string MaskPasswords(const std::string& text);
+
+// Logs what a reading of a list left out, once: each line that is no list line (passwords
+// masked, a long one cut), "Not a list line, skipped (line <n>): <line>", one line for those past
+// the ones kept, and the number of valid lines past kMaxListEntries.
+void LogUnreadListLines(const UrlListLines& list);
 
 // The text of the note file that a run leaves in its save folder, one entry per line.
 std::vector<std::string> FolderNoteLines(const std::string& listPath);

@@ -53,7 +53,8 @@ bool IsFolderError(int error) {
 }
 
 bool IsTransientStatus(int status) {
-    return status == 429 || status == 502 || status == 503 || status == 504;
+    return status == 408 || status == 429 || status == 500 || status == 502 || status == 503 ||
+           status == 504;
 }
 
 std::string TransferStateCaption(int state) {
@@ -115,14 +116,16 @@ void ctlURLDownload::StartDownload() {
 
     DropTransfer();
     TransferError = 0;
+    finalStatus_ = 0;
     ProcessResult = kRunning;
     LastFailure = AttemptFailure::None;
     RetryAfterMs = -1;
 
     curUrl_ = ParsedUrl(CurURL);
-    if (!IsFetchableUrl(curUrl_) || SaveFilePath.empty()) {
-        WriteActivityLog("Refused URL (only http and https are fetched): " +
-                         MaskPasswords(DownloadURL));
+    std::string refusal = UrlRefusal(curUrl_);
+    if (refusal.empty() && SaveFilePath.empty()) refusal = "no file to save it to";
+    if (!refusal.empty()) {
+        WriteActivityLog("Refused URL (" + refusal + "): " + MaskPasswords(DownloadURL));
         LastFailure = AttemptFailure::Other;
         Inet1_StateChanged(kCommError);
         return;
@@ -184,6 +187,11 @@ void ctlURLDownload::CancelDownload() {
 
 void ctlURLDownload::Release() {
     DropTransfer();
+    // An attempt cut off shows that nothing goes on any more; one that ended keeps its end.
+    if (ProcessResult == kRunning) {
+        ProcessStatus = 0;
+        labAction = TransferStateCaption(0);
+    }
     ProcessResult = kIdle;
     Show();
 }
@@ -263,6 +271,7 @@ void ctlURLDownload::NoteAnswer() {
 
 void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
     transfer_ = 0;
+    finalStatus_ = outcome.status;
     RetryAfterMs = outcome.retryAfterMs;
     if (outcome.clientRefused) {
         errno = saveErrno_;
@@ -433,8 +442,12 @@ void ctlURLDownload::FinishSaving(bool saved) {
     labAction = "Buffer saved!";
     Show();
     YieldToEvents();
-    WriteActivityLog("Attempt=" + formatWholeExport(PassCount) +
-                     " Saved URL=" + MaskPasswords(DownloadURL));
+    // A page other than 200 (a 404, a 204) is the server's answer and kept, but the log says
+    // which it was.
+    std::string line =
+        "Attempt=" + formatWholeExport(PassCount) + " Saved URL=" + MaskPasswords(DownloadURL);
+    if (finalStatus_ != 200) line += " (HTTP " + std::to_string(finalStatus_) + ")";
+    WriteActivityLog(line);
     EndAttempt(kSaved);
 }
 
@@ -443,6 +456,9 @@ void ctlURLDownload::FailSaving() {
     TransferError = 1;
     LastFailure = IsFolderError(reason) ? AttemptFailure::Saving : AttemptFailure::Other;
     DropTransfer();
+    // The attempt ends as a communication error, whatever it showed while it was saving.
+    ProcessStatus = kCommError;
+    labAction = TransferStateCaption(kCommError);
     std::string text = "File cannot be saved: " + SaveFilePath;
     if (reason != 0) text += " (" + SystemErrorText(reason) + ")";
     WriteActivityLog(text);

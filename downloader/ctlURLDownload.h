@@ -37,7 +37,8 @@ public:
 // the disk or quota is full, the folder may not be written, the device fails.
 bool IsFolderError(int error);
 
-// True for the statuses that are failed attempts, retried and never saved: 429, 502, 503, 504.
+// True for the statuses that are failed attempts, retried and never saved, those that curl's own
+// --retry takes for transient: 408, 429, 500, 502, 503, 504.
 bool IsTransientStatus(int status);
 
 // The caption of the transfer state shown in labAction ("Standstill" .. "Comm. error", and
@@ -117,16 +118,20 @@ public:
     // Starts (or restarts) the transfer of DownloadURL into SaveFilePath: takes the user name
     // and password parts off the URL part, counts the attempt, cancels a transfer still running,
     // and sends the GET at once; the wait for its head counts from the GET. The outcome comes
-    // through Inet1_StateChanged. An address that is not http or https, or an empty save path,
-    // ends the attempt in error at once. A response is saved only with a final status (200 or
-    // more, but not 429, 502, 503 or 504) and a body that its framing says is whole; anything
-    // else is a communication error that leaves SaveFilePath as it was (LastFailure says of what
-    // kind). Each failed attempt logs why in one line.
+    // through Inet1_StateChanged. An address that is not fetched (UrlRefusal), or an empty save
+    // path, ends the attempt in error at once, logged "Refused URL (" why "): " and the URL
+    // part. A response is saved only with a final status (200 or more, but none that
+    // IsTransientStatus takes) and a body that its framing says is whole; anything else is a
+    // communication error that leaves SaveFilePath as it was (LastFailure says of what kind).
+    // Each failed attempt logs why in one line; a saved one logs "Attempt=" n " Saved URL=" and
+    // the URL part (passwords masked), followed by " (HTTP " status ")" when its status is not
+    // 200.
     void StartDownload();
     // Stops any transfer, drops what it received, empties the texts and returns to idle.
     void CancelDownload();
     // Stops a transfer and returns to idle (kIdle) without yielding, its texts kept: the
-    // scheduler has taken the URL back to try it later, or given it up.
+    // scheduler has taken the URL back to try it later, or given it up. An attempt still running
+    // is cut off and shows state 0 ("Standstill"); one that ended shows how it ended.
     void Release();
     // Sets ControlWidth and the text boxes' width (the width less their left edge, the frame
     // margin and a gap, but at least a minimum) and shows them.
@@ -183,7 +188,8 @@ private:
     void SaveBufferToFile();
     // The saving is done (the rename, when `saved`; else errno tells why it failed).
     void FinishSaving(bool saved);
-    // Ends the attempt in error when saving failed (errno tells why), with a log line.
+    // Ends the attempt in error when saving failed (errno tells why), with a log line; it shows
+    // state 11 ("Comm. error").
     void FailSaving();
     // Detaches and aborts the transfer, stops its watch, and drops the temporary file.
     void DropTransfer();
@@ -215,6 +221,7 @@ private:
     };
     std::deque<Progress> progress_;
     int redirects_ = 0;
+    int finalStatus_ = 0;    // the status of the attempt's final answer, 0 before it ends
     bool answered_ = false;  // something of an answer came in this attempt (a head, a redirect)
     unsigned cancels_ = 0;   // counts CancelDownload calls
     std::string CurURL;

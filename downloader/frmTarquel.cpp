@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "Hooks.h"
 
@@ -23,6 +24,29 @@ QString Q(const std::string& s) {
 }
 
 }  // namespace
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
+    // The text follows the width, never the other way round.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setTextFormat(Qt::PlainText);
+}
+
+void ElidedLabel::SetWholeText(const QString& text) {
+    whole_ = text;
+    setToolTip(text);
+    Elide();
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    Elide();
+}
+
+void ElidedLabel::Elide() {
+    const QString shown =
+        fontMetrics().elidedText(whole_, Qt::ElideMiddle, std::max(contentsRect().width(), 0));
+    if (shown != text()) setText(shown);
+}
 
 ctlURLDownloadWidget::ctlURLDownloadWidget(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Box);
@@ -145,6 +169,11 @@ frmTarquel::frmTarquel(DownloadForm& form, QWidget* parent) : QMainWindow(parent
         form_.Control(n).SetView(w);
     }
     statusBar()->setObjectName("StatusBar");
+    // A host's long name would cut the status line off at the window's edge: it is elided in its
+    // middle instead, and shown whole as its tooltip.
+    status_ = new ElidedLabel(statusBar());
+    status_->setObjectName("StatusText");
+    statusBar()->addWidget(status_, 1);
 
     resize(760, 40 + 64 + DownloadForm::kControlCount * (ctlURLDownloadWidget::kHeight + 4) + 80);
     form_.SetView(this);
@@ -181,7 +210,7 @@ ctlURLDownloadWidget* frmTarquel::ControlWidget(int n) const {
 }
 
 void frmTarquel::ShowStatusText(const std::string& text) {
-    statusBar()->showMessage(Q(text));
+    status_->SetWholeText(Q(text));
 }
 
 void frmTarquel::ShowIndicator(const std::string& text) {

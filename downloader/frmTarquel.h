@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
@@ -18,7 +19,6 @@
 
 class QAction;
 class QComboBox;
-class QLabel;
 class QLineEdit;
 
 namespace vel {
@@ -49,6 +49,26 @@ private:
     bool changed_ = false;
 };
 
+// A label of one line that shows its text whole where it fits, else elided in the middle, with
+// the whole text as its tooltip. It asks for no width of its own (the window keeps the width its
+// user gave it), and elides again whenever its width changes.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(QWidget* parent = nullptr);
+    void SetWholeText(const QString& text);
+    const QString& WholeText() const { return whole_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Elide();
+
+    QString whole_;
+};
+
 class frmTarquel : public QMainWindow, public DownloadFormView {
     Q_OBJECT
 
@@ -68,6 +88,8 @@ public:
     ctlURLDownloadWidget* ControlWidget(int n) const;
     QComboBox* ComboURLList() const { return comboURLList_; }
     QLabel* IndicatorLabel() const { return indicator_; }
+    // The status line.
+    ElidedLabel* StatusLabel() const { return status_; }
 
     // The left edge of the download controls in the window's inner area.
     static constexpr int kControlLeft = 10;
@@ -94,6 +116,7 @@ private:
     QComboBox* comboURLList_;
     QLabel* label1_;
     QLabel* indicator_;
+    ElidedLabel* status_;
     std::array<ctlURLDownloadWidget*, DownloadForm::kControlCount> controls_{};
     std::map<std::string, QAction*> toolbar_;
     std::string indicatorText_;

@@ -2,6 +2,7 @@
 #include "UrlListFile.h"
 
 #include <cmath>
+#include <utility>
 
 #include "DownloadText.h"
 #include "NumberText.h"
@@ -45,16 +46,41 @@ ListEntry SplitListEntry(const std::string& line) {
     return e;
 }
 
-bool ReadUrlList(const std::string& path, std::vector<std::string>& entries) {
-    entries.clear();
+bool IsEmptyOrCommentListLine(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t\v\f");
+    return first == std::string::npos || line[first] == ';' || line[first] == '*';
+}
+
+bool ReadUrlList(const std::string& path, UrlListLines& list) {
+    list = UrlListLines{};
     LineReader reader(path);
     if (!reader.isOpen()) return false;
     std::string line;
-    while (static_cast<int>(entries.size()) < kMaxListEntries && reader.Next(line)) {
+    // Read to the end: the valid lines past the limit are counted, and every line that is no
+    // list line is told of, wherever it stands.
+    for (int number = 1; reader.Next(line); ++number) {
         line = Trim(line);
-        if (IsValidListLine(line)) entries.push_back(line);
+        if (IsValidListLine(line)) {
+            if (static_cast<int>(list.entries.size()) < kMaxListEntries) {
+                list.entries.push_back(line);
+                list.entryLines.push_back(number);
+            } else {
+                ++list.pastLimit;
+            }
+        } else if (!IsEmptyOrCommentListLine(line)) {
+            if (list.otherCount < UrlListLines::kMaxOtherLinesKept)
+                list.others.push_back({number, line});
+            ++list.otherCount;
+        }
     }
     return true;
+}
+
+bool ReadUrlList(const std::string& path, std::vector<std::string>& entries) {
+    UrlListLines list;
+    const bool read = ReadUrlList(path, list);
+    entries = std::move(list.entries);
+    return read;
 }
 
 bool IsSafeSaveName(const std::string& name) {

@@ -24,6 +24,30 @@ struct ListEntry {
 };
 ListEntry SplitListEntry(const std::string& line);
 
+// True for a line that says nothing to a reader of lists: nothing but blanks, or a comment, whose
+// first character other than a blank is ";" or "*" (as the pattern and list files of the URL
+// generator write their comments, and as a comment of a research pattern reaches its list).
+bool IsEmptyOrCommentListLine(const std::string& line);
+
+// A list file read whole: its valid lines, trimmed, in file order, at most kMaxListEntries, with
+// their line numbers in the file (from 1); the lines that are neither valid, empty nor comments
+// (the first kMaxOtherLinesKept of them, trimmed, with their numbers, and how many there are in
+// all); and the valid lines past kMaxListEntries, which are left out.
+struct UrlListLines {
+    static constexpr int kMaxOtherLinesKept = 100;
+    struct Line {
+        int number = 0;
+        std::string text;
+    };
+    std::vector<std::string> entries;
+    std::vector<int> entryLines;
+    std::vector<Line> others;
+    int otherCount = 0;
+    int pastLimit = 0;
+};
+// False when the file cannot be read (everything is then empty).
+bool ReadUrlList(const std::string& path, UrlListLines& list);
+
 // The valid lines of a list file, trimmed, in file order, at most kMaxListEntries. False when
 // the file cannot be read (the entries are then empty).
 bool ReadUrlList(const std::string& path, std::vector<std::string>& entries);

@@ -91,7 +91,7 @@ TEST_F(DownloadControlTest, SavesTheBodyByteForByteAndLogsTheAttempt) {
     EXPECT_EQ(control->SavePathText, "SavePath=" + TempPath("A.csv"));
     EXPECT_EQ(control->ProcessStatus, ctlURLDownload::kComplete);
     EXPECT_EQ(control->TransferError, 0);
-    EXPECT_EQ(LogCount("Attempt= 1 Saved URL=" + server.Url("/a.csv")), 1);
+    EXPECT_EQ(LogTexts().back(), "Attempt= 1 Saved URL=" + server.Url("/a.csv"));
 }
 
 // A gzip member (as nginx's "gzip_static" serves a .gz file) and the text it holds.
@@ -336,13 +336,19 @@ TEST_F(DownloadControlTest, TheRetryAfterOfABusyAnswerReachesTheControl) {
     EXPECT_EQ(control->RetryAfterMs, 30000);
 }
 
+// An error page that comes whole is the server's answer, saved like any content.
 TEST_F(DownloadControlTest, ErrorPagesAreSavedLikeAnyContent) {
     server.Route("/gone", Page("<html>no such symbol</html>", 404));
-    server.Route("/broken", Page("server trouble", 500));
     EXPECT_EQ(Download(server.Url("/gone"), "G.csv"), 2);
     EXPECT_EQ(ReadFile(TempPath("G.csv")), "<html>no such symbol</html>");
-    EXPECT_EQ(Download(server.Url("/broken"), "B.csv"), 2);
-    EXPECT_EQ(ReadFile(TempPath("B.csv")), "server trouble");
+    // A status that curl's --retry takes for transient is a failed attempt, 429 of its timing.
+    for (const int status : {408, 429, 500}) {
+        server.Route("/s", Page("trouble", status));
+        EXPECT_EQ(Download(server.Url("/s"), "S.csv"), 3) << status;
+        EXPECT_EQ(control->LastFailure,
+                  status == 429 ? AttemptFailure::Throttled : AttemptFailure::Transient);
+    }
+    EXPECT_FALSE(Exists(TempPath("S.csv")));
 }
 
 TEST_F(DownloadControlTest, ABrokenOffBodyIsAnErrorAndLeavesNoFile) {
@@ -684,12 +690,15 @@ TEST_F(DownloadControlTest, AnUndefinedStateEndsTheAttemptInError) {
     EXPECT_EQ(TransferStateCaption(-1), "-1 ???");
 }
 
+// A file that cannot be saved ends the attempt as a communication error, shown so, with a log
+// line.
 TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
     server.Route("/a", Page("data"));
     control->PassCountMax = 2;
     EXPECT_EQ(Download(server.Url("/a"), "NoSuchFolder/A.csv"), 3);
     EXPECT_EQ(control->TransferError, 1);
-    EXPECT_NE(control->labAction, "Buffer saved!");
+    EXPECT_EQ(control->labAction, "Comm. error");
+    EXPECT_EQ(control->ProcessStatus, ctlURLDownload::kCommError);
     EXPECT_EQ(LogCount("File cannot be saved: " + TempPath("NoSuchFolder/A.csv") + " ("), 1);
     // A full disk: the old file stays.
     WriteFile(TempPath("A.csv"), "old");
@@ -699,7 +708,28 @@ TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
     EXPECT_EQ(LogTexts().back(),
               "File cannot be saved: " + TempPath("A.csv") + " (No space left on device)");
     EXPECT_EQ(control->LastFailure, AttemptFailure::Saving);
+    EXPECT_EQ(control->labAction, "Comm. error");
     EXPECT_EQ(LogCount("Attempt="), 0);
+}
+
+// A control that the scheduler releases keeps its texts: an attempt cut off shows that nothing
+// goes on any more, one that failed still shows how it ended.
+TEST_F(DownloadControlTest, AReleasedControlShowsAStateThatIsTrue) {
+    server.Route("/stall", testing::Stalled());
+    server.Route("/busy", Page("busy", 503));
+    control->DownloadURL = server.Url("/stall");
+    control->SaveFilePath = TempPath("S.csv");
+    control->StartDownload();
+    ASSERT_TRUE(RunUntil([&] { return server.InFlight() == 1; }));
+    control->Release();
+    EXPECT_EQ(control->ProcessResult, ctlURLDownload::kIdle);
+    EXPECT_EQ(control->labAction, "Standstill");
+    EXPECT_EQ(control->ProcessStatus, 0);
+    EXPECT_EQ(control->URLText, "URL=" + server.Url("/stall"));
+    EXPECT_EQ(Download(server.Url("/busy"), "B.csv"), 3);
+    control->Release();
+    EXPECT_EQ(control->labAction, "Comm. error");
+    EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
 }
 
 // Written on the writer thread, as the program does: a small, an empty and a large body (one

@@ -149,7 +149,7 @@ TEST_F(DownloadRunTest, AListOfThreeLinesAndTwoCommentsDownloadsThree) {
                   TempPath("Daily.eodurls") + "\r\n");
     EXPECT_EQ(LogCount("Start downloading URL="), 3);
     EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 3);
-    EXPECT_EQ(form->StatusText(), " End of downloading!");
+    EXPECT_EQ(form->StatusText(), " End of downloading! 3 saved, 0 given up.");
     EXPECT_EQ(door_.Beeps(), 1);
     // The three went to controls 1 to 3, numbered 1 to 3 of 3.
     EXPECT_EQ(form->Control(1).labUrlNum, "1 of\r\n     3");
@@ -166,6 +166,7 @@ TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     EXPECT_EQ(server.RequestsFor("/fail"), 5);
     EXPECT_EQ(form->Control(1).PassCount, 5);
     EXPECT_EQ(form->Control(1).labAttempt, " 5/5");
+    EXPECT_EQ(form->StatusText(), " End of downloading! 0 saved, 1 given up.");
     server.ResetCounts();
     WriteList("H.htmurls", {"X.html=/fail"});
     ASSERT_TRUE(RunManual("H.htmurls"));
@@ -185,22 +186,24 @@ TEST_F(DownloadRunTest, AFailingUrlIsTriedAsOftenAsItsListKindAllows) {
     EXPECT_EQ(LogCount("Given up after attempt 1 URL=" + server.Url("/fail")), 1);
 }
 
-// A host whose answers are 429, 502, 503 or 504 is busy or down for the moment: such an answer
-// is a failed attempt, tried again and never saved, where another status is content (a 500 page
-// too, as it came).
+// A host whose answers are 408, 429, 500, 502, 503 or 504 timed the request out, failed, is busy
+// or down for the moment: such an answer is a failed attempt, tried again and never saved, where
+// another status is content (a 404 page too, as it came).
 TEST_F(DownloadRunTest, TransientStatusesAreFailedAttemptsAndNeverSaved) {
-    for (const int status : {429, 502, 503, 504, 500}) {
+    for (const int status : {408, 429, 500, 502, 503, 504, 404}) {
         const std::string path = "/s" + std::to_string(status);
         server.Route(path, Page("the server's page", status));
         WriteList("T.eodurls", {"T.csv=" + path});
         fs::remove_all(TempPath("T-EOD"));
         ASSERT_TRUE(RunManual("T.eodurls")) << status;
-        const bool content = status == 500;
+        const bool content = status == 404;
         EXPECT_EQ(server.RequestsFor(path), content ? 1 : 5) << status;
         EXPECT_EQ(Exists(TempPath("T-EOD/T.csv")), content) << status;
         EXPECT_EQ(LogCount("Failed attempt 1 (HTTP " + std::to_string(status) + ") URL="),
                   content ? 0 : 1);
     }
+    // The saved page's line names its status.
+    EXPECT_EQ(LogCount("Attempt= 1 Saved URL=" + server.Url("/s404") + " (HTTP 404)"), 1);
 }
 
 // A pass of the scheduler takes time (here the window's indicator takes a millisecond): a URL's
@@ -406,7 +409,8 @@ TEST_F(DownloadRunTest, BreakCancelsEveryTransferAndResumeSkipsWhatWasSaved) {
     EXPECT_EQ(server.RequestsFor("/1"), 1);
     EXPECT_EQ(Downloaded("B-EOD", "B.eodurls").size(), 9u);
     EXPECT_EQ(ReadFile(TempPath("B-EOD/F9.csv")), "9");
-    EXPECT_EQ(form->StatusText(), " End of downloading!");
+    EXPECT_EQ(form->StatusText(),
+              " End of downloading! 7 saved, 0 given up, 2 skipped as downloaded before.");
 }
 
 TEST_F(DownloadRunTest, QuitDuringARunEndsTheProgramWithErrorAsResult) {
@@ -451,10 +455,12 @@ TEST_F(DownloadRunTest, AListOfOneUrl) {
     EXPECT_EQ(form->Control(1).labUrlNum, "1 of\r\n     1");
 }
 
+// A list of 10000 URLs downloads them all; valid lines past them are left out, and the log and
+// the status line say how many.
 TEST_F(DownloadRunTest, AListOf10000Urls) {
     server.RoutePrefix("/s/", Page("d"));
     std::string text;
-    for (int i = 1; i <= 10000; ++i) {
+    for (int i = 1; i <= 10003; ++i) {
         const std::string n = std::to_string(i);
         text += "SaveTo(" + n + ".csv):" + server.Url("/s/" + n) + "\r\n";
     }
@@ -464,6 +470,10 @@ TEST_F(DownloadRunTest, AListOf10000Urls) {
     EXPECT_LE(server.MaxInFlight(), 5);
     EXPECT_EQ(Downloaded("Big-EOD", "Big.eodurls").size(), 10000u);
     EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 10000);
+    EXPECT_EQ(LogCount("List lines past the first 10000, left out: 3"), 1);
+    EXPECT_EQ(form->StatusText(),
+              " End of downloading! 10000 saved, 0 given up. 3 list lines past the first 10000 "
+              "left out.");
 }
 
 TEST_F(DownloadRunTest, AnAutomaticRunWritesOkAndEndsTheProgram) {
@@ -526,21 +536,71 @@ TEST_F(DownloadRunTest, AnAutomaticRunWhoseListVanishedQuitsWithError) {
     ASSERT_TRUE(RunAutomatic());
     EXPECT_EQ(Result(), "ERROR\r\n");
     EXPECT_TRUE(door_.CallsOf("message").empty());
+    EXPECT_EQ(LogCount("List of URLs not found: " + TempPath("Gone.eodurls")), 1);
 }
 
-TEST_F(DownloadRunTest, UnsafeNamesAndAddressesAreRefusedAndLogged) {
+// Runs at every yield of a run.
+std::function<void()> g_onYield;
+
+// Every line of a list that is not downloaded is said in the log once, with why: lines that are
+// no list lines (not empty ones nor comments) as the list is read, refused names and addresses
+// (passwords masked) as they come up. A second line of one save name names the first one's line;
+// both are downloaded (a file under that name by then is the first one's, not one from before),
+// and the file saved last stays.
+TEST_F(DownloadRunTest, EveryLineNotDownloadedIsLoggedWithWhy) {
     server.Route("/ok", Page("fine"));
-    WriteList("U.htmurls", {"SaveTo(../Evil.html):" + server.Url("/ok"),
-                            "SaveTo(" + TempPath("Abs.html") + "):" + server.Url("/ok"),
-                            "SaveTo(  ):" + server.Url("/ok"), "SaveTo(F.html):file:///etc/passwd",
-                            "Good.html=/ok"});
+    server.Route("/again", Page("again"));
+    const std::string ok = server.Url("/ok");
+    WriteList("U.htmurls",
+              {"Good.html=/ok", "; a comment", " \t ", "* another", "garbage", "SaveTo(x.csv)", ok,
+               "SaveTo(../Evil.html):" + ok, "SaveTo(" + TempPath("Abs.html") + "):" + ok,
+               "SaveTo(  ):" + ok, "SaveTo(F.html):file:///etc/passwd",
+               "SaveTo(P.html):UserName(u):Password(s3cret):http://127.0.0.1:99999/a",
+               "SaveTo(E.html):", "SaveTo(./Good.html):" + server.Url("/again")});
+    // Once the first line's attempt runs, a file stands under its name, as when that attempt has
+    // saved it before the run looks at the last line (the rest of a long list).
+    bool stands = false;
+    g_onYield = [&] {
+        if (stands || form->Control(1).ProcessResult != ctlURLDownload::kRunning) return;
+        stands = true;
+        WriteFile(TempPath("U-HTM/Good.html"), "the first line's file");
+    };
+    SetYieldHook([] { g_onYield(); });
     ASSERT_TRUE(RunManual("U.htmurls"));
-    EXPECT_EQ(LogCount("Refused file name (empty, absolute or outside the save folder): "), 3);
-    EXPECT_EQ(LogCount("Refused URL (only http and https are fetched): "), 1);
+    SetYieldHook(nullptr);
+    std::vector<std::string> told;
+    for (const std::string& t : LogTexts())
+        if (t.rfind("Not a list line", 0) == 0 || t.rfind("Refused", 0) == 0 ||
+            t.rfind("Same file name", 0) == 0 || t.rfind("This URL was downloaded before", 0) == 0)
+            told.push_back(t);
+    const std::string name = "Refused file name (empty, absolute or outside the save folder): ";
+    EXPECT_EQ(
+        told,
+        (std::vector<std::string>{
+            "Not a list line, skipped (line 5): garbage",
+            "Not a list line, skipped (line 6): SaveTo(x.csv)",
+            "Not a list line, skipped (line 7): " + ok,
+            name + "SaveTo(../Evil.html):" + ok,
+            name + "SaveTo(" + TempPath("Abs.html") + "):" + ok,
+            name + "SaveTo(  ):" + ok,
+            "Refused URL (only http and https are fetched): SaveTo(F.html):file:///etc/passwd",
+            "Refused URL (not a valid http or https address): "
+            "SaveTo(P.html):UserName(u):Password(***):http://127.0.0.1:99999/a",
+            "Refused URL (no address): SaveTo(E.html):",
+            "Same file name as line 1, the one saved last stays: SaveTo(./Good.html):" +
+                server.Url("/again"),
+        }));
+    for (const std::string& t : LogTexts()) EXPECT_EQ(t.find("s3cret"), std::string::npos) << t;
     EXPECT_FALSE(Exists(TempPath("Evil.html")));
     EXPECT_FALSE(Exists(TempPath("Abs.html")));
     EXPECT_EQ(Downloaded("U-HTM", "U.htmurls"), std::vector<std::string>{"Good.html"});
-    EXPECT_EQ(server.Requests(), 1);
+    EXPECT_EQ(server.Requests(), 2);
+    EXPECT_EQ(LogCount("Attempt= 1 Saved URL="), 2);
+    std::string lastSaved;
+    for (const std::string& t : LogTexts())
+        if (t.rfind("Attempt= 1 Saved URL=", 0) == 0) lastSaved = t;
+    EXPECT_EQ(ReadFile(TempPath("U-HTM/Good.html")),
+              lastSaved.find("/again") != std::string::npos ? "again" : "fine");
 }
 
 // Links in the save folder are never followed: the emptying removes a link to a file or to a
@@ -564,21 +624,34 @@ TEST_F(DownloadRunTest, ASaveNameThroughALinkIsRefusedAndNothingOutsideIsTouched
     EXPECT_EQ(server.Requests(), 1);
 }
 
+// Each refusal's box keeps its text; the log line before it names the list or the folder.
 TEST_F(DownloadRunTest, ManualRunsWithoutAListOrAFolderDoNotStart) {
     form->Form_Load();
     door_.QueueMessageAnswer(MsgAnswer::OK);
-    form->mnuStartDownloading_Click();  // nothing chosen
+    form->mnuStartDownloading_Click();  // no list to choose
+    EXPECT_EQ(LogTexts().back(), "No list of URLs in the program folder: " + TempFolder());
     WriteFile(TempPath("Typed.list"), "SaveTo(A):http://127.0.0.1/\r\n");
     WriteFile(TempPath("Other.eodurls"), "");
     form->RefreshComboBoxURLs();
+    form->SetUrlListText("");
+    door_.QueueMessageAnswer(MsgAnswer::OK);
+    form->mnuStartDownloading_Click();
+    EXPECT_EQ(LogTexts().back(), "No list of URLs chosen.");
+    form->SetUrlListText("Missing.eodurls");
+    door_.QueueMessageAnswer(MsgAnswer::OK);
+    form->mnuStartDownloading_Click();
+    EXPECT_EQ(LogTexts().back(), "List of URLs not found: " + TempPath("Missing.eodurls"));
     form->SetUrlListText("Typed.list");
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->mnuStartDownloading_Click();  // a list name of neither kind has no save folder
+    EXPECT_EQ(LogTexts().back(), "No save folder for the list of URLs: " + TempPath("Typed.list"));
     const auto boxes = door_.CallsOf("message");
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, "Problems with list of URLs! No downloading!");
-    EXPECT_EQ(boxes[0].title, "Tarquel");
-    EXPECT_EQ(boxes[1].text, "Problems with save folder! No downloading!");
+    ASSERT_EQ(boxes.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(boxes[i].text, "Problems with list of URLs! No downloading!");
+        EXPECT_EQ(boxes[i].title, "Tarquel");
+    }
+    EXPECT_EQ(boxes[3].text, "Problems with save folder! No downloading!");
     EXPECT_FALSE(form->IsRunning());
     EXPECT_EQ(server.Requests(), 0);
 }

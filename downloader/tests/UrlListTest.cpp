@@ -2,6 +2,7 @@
 // credentials and the masking of passwords.
 #include <gtest/gtest.h>
 
+#include <QUrl>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -36,28 +37,50 @@ TEST_F(UrlListTest, AnEntrySplitsAtTheFirstCloseOfTheLine) {
     EXPECT_EQ(long_.urlPart.size(), kMaxUrlPartLength);
 }
 
-TEST_F(UrlListTest, AListKeepsItsValidLinesInOrder) {
+// Valid lines are kept in order with their line numbers; empty lines (blanks only) and comments
+// (";" or "*" first) are nothing; every other line is told of, trimmed, with its number.
+TEST_F(UrlListTest, AListKeepsItsValidLinesInOrderAndTellsOfTheOthers) {
     WriteFile(TempPath("L.eodurls"),
-              "; comment\r\n  SaveTo(1.csv):http://h/1\r\n* other\r\nsaveto(2.csv):http://h/2\r"
-              "\nbad line\nSaveTo(3.csv):http://h/3");
-    std::vector<std::string> entries;
-    ASSERT_TRUE(ReadUrlList(TempPath("L.eodurls"), entries));
-    EXPECT_EQ(entries,
+              "; comment\r\n  SaveTo(1.csv):http://h/1\r\n  * other\r\nsaveto(2.csv):http://h/2\r"
+              "\n bad line \n\r\n \t \f\nSaveTo(x.csv)\nhttp://h/bare\nSaveTo(3.csv):http://h/3");
+    UrlListLines list;
+    ASSERT_TRUE(ReadUrlList(TempPath("L.eodurls"), list));
+    EXPECT_EQ(list.entries,
               (std::vector<std::string>{"SaveTo(1.csv):http://h/1", "saveto(2.csv):http://h/2",
                                         "SaveTo(3.csv):http://h/3"}));
+    EXPECT_EQ(list.entryLines, (std::vector<int>{2, 4, 10}));
+    std::vector<std::pair<int, std::string>> others;
+    for (const auto& line : list.others) others.emplace_back(line.number, line.text);
+    EXPECT_EQ(others, (std::vector<std::pair<int, std::string>>{
+                          {5, "bad line"}, {8, "SaveTo(x.csv)"}, {9, "http://h/bare"}}));
+    EXPECT_EQ(list.otherCount, 3);
+    EXPECT_EQ(list.pastLimit, 0);
+    // Vellicor's reading takes the same entries.
+    std::vector<std::string> entries;
+    ASSERT_TRUE(ReadUrlList(TempPath("L.eodurls"), entries));
+    EXPECT_EQ(entries, list.entries);
     EXPECT_FALSE(ReadUrlList(TempPath("Missing.eodurls"), entries));
     EXPECT_TRUE(entries.empty());
 }
 
-TEST_F(UrlListTest, AListContributesAtMost10000Lines) {
+// At most 10000 valid lines are taken, and those past them counted; of the lines that are no
+// list lines, the first 100 are kept and all counted, wherever they stand.
+TEST_F(UrlListTest, AListContributesAtMost10000LinesAndCountsTheRest) {
     std::string text;
     for (int i = 1; i <= 10005; ++i)
-        text += "SaveTo(" + std::to_string(i) + ".csv):http://h/" + std::to_string(i) + "\n";
+        text += "SaveTo(" + std::to_string(i) + ".csv):http://h/" + std::to_string(i) + "\n" +
+                (i % 50 == 0 ? "junk " + std::to_string(i) + "\n" : "");
     WriteFile(TempPath("Big.eodurls"), text);
-    std::vector<std::string> entries;
-    ASSERT_TRUE(ReadUrlList(TempPath("Big.eodurls"), entries));
-    ASSERT_EQ(entries.size(), 10000u);
-    EXPECT_EQ(entries.back(), "SaveTo(10000.csv):http://h/10000");
+    UrlListLines list;
+    ASSERT_TRUE(ReadUrlList(TempPath("Big.eodurls"), list));
+    ASSERT_EQ(list.entries.size(), 10000u);
+    EXPECT_EQ(list.entries.back(), "SaveTo(10000.csv):http://h/10000");
+    EXPECT_EQ(list.entryLines.back(), 10199);
+    EXPECT_EQ(list.pastLimit, 5);
+    EXPECT_EQ(list.otherCount, 200);
+    ASSERT_EQ(list.others.size(), static_cast<size_t>(UrlListLines::kMaxOtherLinesKept));
+    EXPECT_EQ(list.others.back().text, "junk 5000");
+    EXPECT_EQ(list.others.back().number, 5100);
 }
 
 // Random lines of list tokens against a pattern of the line format: the same lines are valid
@@ -183,12 +206,27 @@ TEST_F(UrlListTest, CredentialsLeadTheUrlPart) {
     EXPECT_EQ(none.url, "http://h/a?x=UserName(u):");
 }
 
-TEST_F(UrlListTest, OnlyHttpAndHttpsAreFetched) {
-    for (const std::string url : {"http://h/a", "HTTPS://h.example/a?b=1", "http://127.0.0.1:8/"})
-        EXPECT_TRUE(IsFetchableUrl(url)) << url;
-    for (const std::string url : {"file:///etc/passwd", "ftp://h/a", "javascript:alert(1)",
-                                  "http://", "h/a", "", "data:text/plain,x"})
-        EXPECT_FALSE(IsFetchableUrl(url)) << url;
+// Only http and https addresses with a host are fetched; a refusal says whether the scheme or
+// the address is at fault.
+TEST_F(UrlListTest, OnlyHttpAndHttpsAreFetchedAndARefusalSaysWhy) {
+    const std::string scheme = "only http and https are fetched";
+    const std::string invalid = "not a valid http or https address";
+    const std::pair<std::string, std::string> cases[] = {
+        {"http://h/a", ""},
+        {"HTTPS://h.example:65535/a?b=1", ""},
+        {"file:///etc/passwd", scheme},
+        {"javascript:alert(1)", scheme},
+        {"ftp://h:99999/a", scheme},
+        {"http://h:99999/a", invalid},
+        {"http://h a/b", invalid},
+        {"http://", invalid},
+        {"www.example.com/a", invalid},
+        {"", "no address"},
+    };
+    for (const auto& [url, why] : cases) {
+        EXPECT_EQ(UrlRefusal(QUrl(QString::fromStdString(url), QUrl::TolerantMode)), why) << url;
+        EXPECT_EQ(IsFetchableUrl(url), why.empty()) << url;
+    }
 }
 
 TEST_F(UrlListTest, PasswordsAreMaskedAndUserNamesKept) {

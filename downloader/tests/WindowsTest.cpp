@@ -65,7 +65,7 @@ TEST_F(WindowsTest, TheWindowShowsTheListsAndTheStatusOfItsForm) {
     form->Form_Load();
     EXPECT_EQ(window->ComboURLList()->count(), 2);
     EXPECT_EQ(window->ComboURLList()->currentText(), "A.eodurls");
-    EXPECT_EQ(window->statusBar()->currentMessage(),
+    EXPECT_EQ(window->StatusLabel()->WholeText(),
               "To start downloading, select some list of URLs and click on 'DOWNLOAD' button.");
     // A typed or chosen name is the form's list text.
     window->ComboURLList()->setCurrentText("B.htmurls");
@@ -96,8 +96,42 @@ TEST_F(WindowsTest, TheControlsShowTheirDownload) {
     EXPECT_EQ(shown->labAction->text(), "Buffer saved!");
     EXPECT_EQ(shown->labAttempt->text(), " 1/3");
     EXPECT_EQ(shown->URLText->text().toStdString(), "URL=" + server.Url("/a"));
-    EXPECT_EQ(window->statusBar()->currentMessage(), " End of downloading!");
+    EXPECT_EQ(window->StatusLabel()->WholeText(), " End of downloading! 1 saved, 0 given up.");
     EXPECT_FALSE(window->IndicatorLabel()->text().isEmpty());
+}
+
+// A status text longer than the status line is elided in its middle to the line's width, with the
+// whole text as its tooltip; it is elided anew as the window's width changes, and shown whole
+// where it fits.
+TEST_F(WindowsTest, ALongStatusTextIsElidedInTheMiddleWithTheWholeAsItsTooltip) {
+    window->show();
+    const int defaultWidth = window->width();
+    const QString whole = " Downloading: the pace of https://" + QString(90, 'a') +
+                          ".example.com:443 is lowered to 2 transfers at a time, 909 ms apart. "
+                          "Wait, please ...";
+    window->ShowStatusText(whole.toStdString());
+    ElidedLabel* status = window->StatusLabel();
+    const auto checkElided = [&](const char* when) {
+        QCoreApplication::processEvents();
+        EXPECT_LE(status->fontMetrics().horizontalAdvance(status->text()),
+                  status->contentsRect().width())
+            << when;
+        EXPECT_GT(status->width(), window->width() / 2) << when;
+        EXPECT_NE(status->text().toStdString(), whole.toStdString()) << when;
+        EXPECT_TRUE(status->text().startsWith(" Downloading: the pace of https://")) << when;
+        EXPECT_TRUE(status->text().endsWith("Wait, please ...")) << when;
+        EXPECT_EQ(status->toolTip().toStdString(), whole.toStdString()) << when;
+    };
+    checkElided("at the default width");
+    EXPECT_EQ(window->width(), defaultWidth);  // the text asks for no width of its own
+    window->resize(defaultWidth - 200, window->height());
+    checkElided("narrower");
+    window->resize(3000, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(status->text().toStdString(), whole.toStdString());
+    window->resize(defaultWidth, window->height());
+    checkElided("back at the default width");
+    window->hide();
 }
 
 // Counts the paint events of the widgets of one window.
