@@ -424,7 +424,7 @@ TEST_F(DownloadRunTest, QuitDuringARunEndsTheProgramWithErrorAsResult) {
     EXPECT_FALSE(form->IsRunning());
     EXPECT_EQ(form->StatusText(), "Program exit.");
     EXPECT_EQ(Result(), "ERROR\r\n");
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
     EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
     // A second quit (the window's close after the quit) does nothing more.
     form->mnuQuitDownloading_Click();
@@ -482,7 +482,7 @@ TEST_F(DownloadRunTest, AnAutomaticRunWritesOkAndEndsTheProgram) {
               (std::vector<std::string>{"A.csv", "B.csv", "Sub"}));
     EXPECT_TRUE(door_.CallsOf("message").empty());
     EXPECT_EQ(form->StatusText(), "Program exit.");
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
 }
 
 // An old file that the folder's preparation cannot delete is downloaded again, never skipped
@@ -601,8 +601,7 @@ TEST_F(DownloadRunTest, AManualRunHoldsItsSaveFolderAndIsRefusedWhileAnotherHold
         EXPECT_EQ(boxes[0].text,
                   "The save folder is in use by another run or import! No downloading!\r\n" +
                       TempPath("S-EOD/"));
-        ASSERT_FALSE(LogTexts().empty());
-        EXPECT_EQ(LogTexts().back(),
+        EXPECT_EQ(LastLogText(),
                   "Save folder in use by another run or import: " + TempPath("S-EOD/"));
         EXPECT_FALSE(form->IsRunning());
         EXPECT_EQ(ReadFile(TempPath("S-EOD/Old.csv")), "old");
@@ -643,7 +642,7 @@ TEST_F(DownloadRunTest, TheListBoxOffersUrlListsAndTheCommandsRunByKey) {
     EXPECT_EQ(editor[0].text, TempPath("z.eodurls"));
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->Toolbar_ButtonClick("other");
-    EXPECT_EQ(door_.CallsOf("message").back().text, "Unxpected Downloader nemu activity - error!");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unxpected Downloader nemu activity - error!"});
     form->Toolbar_ButtonClick("quit");
     EXPECT_EQ(ended, std::vector<int>{0});
 }

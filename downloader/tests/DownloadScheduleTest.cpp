@@ -930,7 +930,8 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
         EXPECT_EQ(endedAt - start, c.endsAtMs);
         if (c.failure) {
             EXPECT_EQ(control.ProcessResult, ctlURLDownload::kFailed);
-            EXPECT_NE(LogTexts().back().find(c.failure), std::string::npos) << LogTexts().back();
+            const std::string last = LastLogText();
+            EXPECT_NE(last.find(c.failure), std::string::npos) << last;
             EXPECT_FALSE(Exists(control.SaveFilePath));
         } else {
             EXPECT_EQ(control.ProcessResult, ctlURLDownload::kSaved);
@@ -1105,7 +1106,7 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     EXPECT_EQ(Start(now), 0);
     EXPECT_FALSE(schedule.Done());
     schedule.Saved(1, now);
-    EXPECT_EQ(LogTexts().back(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
+    EXPECT_EQ(LastLogText(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
     for (int n = 0; n < 5; ++n) {
         const int entry = Start(now);
         ASSERT_NE(entry, 0) << n;
