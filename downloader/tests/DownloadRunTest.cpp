@@ -88,22 +88,53 @@ protected:
             n += form->Control(c).ProcessResult == ctlURLDownload::kRunning;
         return n;
     }
-    // Chooses the list in the window and starts a manual run; waits for its end while the
-    // server keeps receiving requests, moving the door's clock on while no attempt is under way
-    // (a URL's pause before its next attempt, a host's pace).
+    // Chooses the list in the window and starts a manual run; waits for its end (RunToEnd).
     bool RunManual(const std::string& listName) {
         form->Form_Load();
         form->SetUrlListText(listName);
         form->mnuStartDownloading_Click();
-        while (form->IsRunning()) {
-            if (!RunUntil([&] { return !form->IsRunning() || Busy() == 0; }, kHangGuardMs,
-                          [&] { return server.Requests(); }))
-                return false;
-            QCoreApplication::processEvents();
-            if (form->IsRunning() && Busy() == 0) door_.AdvanceMs(100);
-        }
-        return true;
+        return RunToEnd(TempPath(listName), [&] { return !form->IsRunning(); });
     }
+    // Waits until the run of the list has ended (`over` holds) while the server keeps receiving
+    // requests, moving the door's clock on while no attempt is under way (a URL's pause before
+    // its next attempt, a host's pace). False, with a failure that names the bound, for a run
+    // that nothing moves for kHangGuardMs, that has not ended within kRunBoundMs of the door's
+    // clock, or that has asked the server more than kRequestsPerLine times each line of the
+    // list; such a run is broken off.
+    bool RunToEnd(const std::string& listPath, const std::function<bool()>& over) {
+        const std::string list = ReadFile(listPath);
+        const long requestBound =
+            kRequestsPerLine * (1 + std::count(list.begin(), list.end(), '\n'));
+        const std::int64_t start = door_.MonotonicMs();
+        const long requestsBefore = server.Requests();
+        const auto bound = [&]() -> std::string {
+            if (door_.MonotonicMs() - start > kRunBoundMs)
+                return "has not ended within " + std::to_string(kRunBoundMs) +
+                       " ms of the door's clock";
+            if (server.Requests() - requestsBefore > requestBound)
+                return "has asked the server more than " + std::to_string(requestBound) + " times";
+            return "";
+        };
+        std::string met;
+        while (!over()) {
+            const bool moves = RunUntil([&] { return over() || Busy() == 0 || !bound().empty(); },
+                                        kHangGuardMs, [&] { return server.Requests(); });
+            if (over()) break;
+            met = moves ? bound()
+                        : "has not moved for " + std::to_string(kHangGuardMs) + " ms of real time";
+            if (!met.empty()) break;
+            QCoreApplication::processEvents();
+            if (!over() && Busy() == 0) door_.AdvanceMs(100);
+        }
+        if (met.empty()) return true;
+        ADD_FAILURE() << "the run of " << listPath << " " << met;
+        if (form->IsRunning()) form->mnuBreakDownloading_Click();
+        return false;
+    }
+    // The longest run of a list, on the door's clock, and the requests of a list's line beyond
+    // any that its attempts, retries and pauses of a passing run can make.
+    static constexpr std::int64_t kRunBoundMs = 600000;
+    static constexpr long kRequestsPerLine = 50;
     // Sets up an automatic run of the list with a result file (and the save folder, if any).
     void PrepareAutomatic(const std::string& listName, const std::string& saveFolder = "",
                           const std::string& maxCount = "9999") {
@@ -118,7 +149,7 @@ protected:
     bool RunAutomatic() {
         form->Form_Load();
         form->mnuStartDownloading_Click();
-        return RunUntil([&] { return !ended.empty(); });
+        return RunToEnd(AutomationListPath, [&] { return !ended.empty(); });
     }
     std::string Result() { return ReadFile(TempPath("Run.dwnresult")); }
     // The entries of a folder without the note file of the list.
