@@ -207,7 +207,8 @@ protected:
     }
 
     // Runs the list of the hosts' URLs to its end on a new simulated network; fails when it has
-    // not ended within `boundMs` of simulated time.
+    // not ended within `boundMs` of simulated time, or has made more requests than
+    // kRequestsPerUrl for each URL and kProbesPerHost for each host.
     Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
                     const RunOptions& how = {}) {
         DownloadForm::SetScheduleTimings(how.timings);
@@ -216,7 +217,9 @@ protected:
         const std::int64_t start = door_.MonotonicMs();
         std::string list;
         std::vector<std::pair<const Host*, int>> order;
+        std::size_t requestBound = 0;
         for (const Host& h : hosts) {
+            requestBound += kRequestsPerUrl * h.urls + kProbesPerHost;
             net.AddHost(h.name, [start, b = h.behaviour](const SimRequest& r) {
                 SimRequest since = r;
                 since.at -= start;
@@ -257,6 +260,10 @@ protected:
         while (form.IsRunning()) {
             if (door_.MonotonicMs() - start > boundMs) {
                 ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
+                break;
+            }
+            if (net.Requests().size() > requestBound) {
+                ADD_FAILURE() << "the run has made more than " << requestBound << " requests";
                 break;
             }
             InjectFullDisk(door_.MonotonicMs() - start < how.fullDiskUntilMs);
@@ -325,6 +332,29 @@ protected:
         return tail;
     }
 
+    // Fires the door's timers one at a time until `done` holds (asked before each); false, with
+    // a failure that names `what`, when no timer is pending or `boundMs` of the door's clock
+    // have passed first.
+    bool StepUntil(const std::function<bool()>& done, std::int64_t boundMs,
+                   const std::string& what) {
+        const std::int64_t start = door_.MonotonicMs();
+        while (!done()) {
+            if (door_.MonotonicMs() - start > boundMs) {
+                ADD_FAILURE() << what << ": not within " << boundMs << " ms of the door's clock";
+                return false;
+            }
+            if (!door_.FireNext()) {
+                ADD_FAILURE() << what << ": no timer is left to wait for";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Beyond every attempt, retry and pause of a URL, and every probe of a host whose outages
+    // last the run's limit.
+    static constexpr std::size_t kRequestsPerUrl = 50;
+    static constexpr std::size_t kProbesPerHost = 1000;
     AttemptWatch watch_;
 };
 
@@ -955,9 +985,13 @@ TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
         form.SetUrlListText(listName);
         form.mnuStartDownloading_Click();
         std::vector<std::string> texts;
-        while (form.IsRunning() && door_.FireNext())
-            if (texts.empty() || texts.back() != form.StatusText())
-                texts.push_back(form.StatusText());
+        StepUntil(
+            [&] {
+                if (texts.empty() || texts.back() != form.StatusText())
+                    texts.push_back(form.StatusText());
+                return !form.IsRunning();
+            },
+            600000, "the run of " + listName);
         return texts;
     };
     const std::vector<std::string> texts = statusTexts("S.eodurls", 2, Down(0, 20000));
@@ -993,8 +1027,8 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         const int outages = LogCount("Outage of http://h:80 after");
         const int ended = LogCount("Outage of http://h:80 ended");
         form.mnuStartDownloading_Click();
-        while (LogCount("Outage of http://h:80 after") == outages && door_.FireNext()) {
-        }
+        ASSERT_TRUE(StepUntil([&] { return LogCount("Outage of http://h:80 after") > outages; },
+                              600000, "the outage"));
         up = !probing;
         // The next start's yield runs the window's events, and in them a break.
         bool broke = false;
@@ -1008,8 +1042,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
             }
         };
         SetYieldHook([] { atYield(); });
-        while (!broke && door_.FireNext()) {
-        }
+        StepUntil([&] { return broke; }, 600000, "the break");
         SetYieldHook(nullptr);
         atYield = nullptr;
         ASSERT_TRUE(broke);
@@ -1018,8 +1051,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         up = true;
         door_.QueueMessageAnswer(MsgAnswer::Yes);
         form.mnuStartDownloading_Click();
-        while (form.IsRunning() && door_.FireNext()) {
-        }
+        StepUntil([&] { return !form.IsRunning(); }, 600000, "the next run");
         EXPECT_EQ(ListDirectoryNames(TempPath("O-EOD")).size(), 21u);  // and the note
     }
 }
@@ -1035,9 +1067,9 @@ protected:
         return t;
     }
     // Starts the next attempt that the schedule chooses (looking at the entries it asks for, all
-    // of host h): its entry, or 0.
+    // of host h): its entry, or 0 (with a failure when it asks for more looks than kLooks).
     int Start(std::int64_t now) {
-        for (;;) {
+        for (int looks = 0; looks <= kLooks; ++looks) {
             const DownloadSchedule::Step step = schedule.Next(now);
             if (step.kind == DownloadSchedule::Step::Kind::None) return 0;
             if (step.kind == DownloadSchedule::Step::Kind::Look) {
@@ -1047,7 +1079,10 @@ protected:
             schedule.Started(step.entry, now);
             return step.entry;
         }
+        ADD_FAILURE() << "the schedule asks for more than " << kLooks << " looks in a row";
+        return 0;
     }
+    static constexpr int kLooks = 100;  // far more than its six entries need
     DownloadSchedule schedule;
 };
 
