@@ -190,6 +190,7 @@ struct RunOptions {
     std::int64_t fullDiskUntilMs = 0;  // the save folder is full until then, from the run's start
     bool oneAttempt = false;           // an automatic run of a plain list: one attempt per URL
     DownloadSchedule::Timings timings = {};
+    unsigned networkSeed = SimNetwork::kSeed;  // the seed of the network's jitter
 };
 constexpr std::int64_t kForEver = std::numeric_limits<std::int64_t>::max();
 
@@ -212,7 +213,7 @@ protected:
     Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
                     const RunOptions& how = {}) {
         DownloadForm::SetScheduleTimings(how.timings);
-        SimNetwork net;
+        SimNetwork net(how.networkSeed);
         door_.AdvanceMs(10000000);  // far from the last run's times
         const std::int64_t start = door_.MonotonicMs();
         std::string list;
@@ -279,6 +280,7 @@ protected:
         run.log = LogTexts();
         for (SimServed r : net.Requests()) {
             r.at -= start;
+            if (r.reachedAt >= 0) r.reachedAt -= start;
             if (r.endedAt >= 0) r.endedAt -= start;
             run.requests.push_back(r);
         }
@@ -942,7 +944,7 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimNetwork net;
+        SimNetwork net(SimNetwork::kSeed, testing::kNoJitter);
         net.AddHost("h", Always(c.answer));
         ctlURLDownload control(net);
         std::int64_t endedAt = -1;
