@@ -1,8 +1,9 @@
 // The download run's schedule on a simulated network and clock: the real download window and
 // controls, whose transfers a simulated network stands in for, on the scripted door's clock and
-// timers, with the files written at once on the test's thread. A table of named scenarios (hosts
-// that fail, flap, shed load, err at random, stall, drip or never answer, a save folder that fills
-// up), and a seeded sweep of random host behaviours that checks what must always hold.
+// timers, with answers whose times carry a seeded jitter and files written on the test's thread
+// after the time a writer takes. A table of named scenarios (hosts that fail, flap, shed load,
+// err at random, stall, drip or never answer, a save folder that fills up), and a seeded sweep of
+// random host behaviours that checks what must always hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,7 +199,7 @@ class DownloadScheduleTest : public testing::DownloaderFixture {
 protected:
     void SetUp() override {
         DownloaderFixture::SetUp();
-        FileWriter::SetInline(true);
+        FileWriter::SetInline(true, kWriteMs, kWritePerMegabyteMs);
         DownloadForm::SetScheduleTimings(DownloadSchedule::Timings{});
     }
     void TearDown() override {
@@ -353,6 +354,10 @@ protected:
         return true;
     }
 
+    // A file takes the writer this long (one step of the clock: a small file takes a real writer
+    // less), and this much more for each MB of it.
+    static constexpr std::int64_t kWriteMs = 1;
+    static constexpr std::int64_t kWritePerMegabyteMs = 10;
     // Beyond every attempt, retry and pause of a URL, and every probe of a host whose outages
     // last the run's limit.
     static constexpr std::size_t kRequestsPerUrl = 50;
@@ -912,7 +917,9 @@ TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
 
 // The time-out of an attempt on the simulated network: the wait for the head and any time
 // without progress are bounded, a transfer that keeps arriving is not cut, however long it takes.
+// To the millisecond: the answers come without jitter and the files are written at once.
 TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverWhileItArrives) {
+    FileWriter::SetInline(true);
     const auto answer = [](std::int64_t headAfterMs, std::int64_t bytes, std::int64_t perSecond) {
         SimAnswer a = Page(headAfterMs);
         a.bodyBytes = bytes;
