@@ -981,6 +981,30 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
     }
 }
 
+// A server that answers 503 to every request that reaches it in the first 700 ms of a second, and
+// serves those of the other 300 ms: the times of the requests and of their answers vary as a real
+// network's do, so the retries meet its open 300 ms, and every file arrives. Disabled while the
+// schedule's retry pauses are whole seconds, which meet this server in step: the last three
+// rows lose files that an attempt a few hundred milliseconds later would save.
+TEST_F(DownloadScheduleTest, DISABLED_AServerThatRefusesTheFirst700MsOfEverySecondLosesNoFile) {
+    const auto first700 = [](const SimRequest& r) { return r.at % 1000 < 700; };
+    const struct {
+        const char* name;
+        Behaviour serves;
+    } cases[] = {
+        {"pages at once", kPages},
+        {"pages after 500 ms", Always(Page(500))},
+        {"4 pages a second", Paced(4)},
+        {"10 pages a second", Paced(10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o =
+            RunList({{"h", 60, While(first700, Always(Status(503)), c.serves)}}, 30 * 60000);
+        EXPECT_EQ(o.Saved("h"), 60) << LogTail(o);
+    }
+}
+
 // The status line says what troubles the run while it lasts: the host that is out and when its
 // next probe goes, or a host whose pace is lowered; then the run's own text again.
 TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
