@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
+#include <algorithm>
 #include <cerrno>
 
 #include "Door.h"
@@ -33,16 +34,24 @@ FileWriter::~FileWriter() {
     if (thread_.joinable()) thread_.join();
 }
 
-void FileWriter::SetInline(bool on) {
+void FileWriter::SetInline(bool on, std::int64_t writeMs, std::int64_t perMegabyteMs) {
     inline_ = on;
+    inlineWriteMs_ = on ? std::max<std::int64_t>(writeMs, 0) : 0;
+    inlinePerMegabyteMs_ = on ? std::max<std::int64_t>(perMegabyteMs, 0) : 0;
+    inlineFreeAt_ = 0;
 }
 
-void FileWriter::Run(std::function<bool()> work, std::function<void(bool, int)> done) {
+void FileWriter::Run(std::function<bool()> work, std::function<void(bool, int)> done,
+                     std::uint64_t bytes) {
     if (inline_) {
-        const bool ok = work();
-        const int reason = errno;
-        door().StartTimer(0, [done = std::move(done), ok, reason] {
-            errno = reason;
+        const std::int64_t now = door().MonotonicMs();
+        const std::int64_t takes =
+            inlineWriteMs_ + static_cast<std::int64_t>(
+                                 bytes * static_cast<std::uint64_t>(inlinePerMegabyteMs_) >> 20);
+        inlineFreeAt_ = std::max(now, inlineFreeAt_) + takes;
+        door().StartTimer(inlineFreeAt_ - now, [work = std::move(work), done = std::move(done)] {
+            const bool ok = work();
+            const int reason = errno;
             done(ok, reason);
         });
         return;

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,13 +32,19 @@ public:
     FileWriter& operator=(const FileWriter&) = delete;
 
     // From the event loop's thread: `work` runs on the writer, then `done` with its outcome (and
-    // errno as the work left it) back on the event loop. The handlers do not throw.
-    void Run(std::function<bool()> work, std::function<void(bool ok, int reason)> done);
-    // On: from now on `work` runs at once on the caller's thread and `done` comes from a timer of
-    // the platform door that falls due at once (never inside Run), so that neither a thread nor
-    // the wall clock takes part (the tests of the download schedule, on a simulated network and
-    // clock). Off: the writer thread, as the program has it.
-    static void SetInline(bool on);
+    // errno as the work left it) back on the event loop. `bytes`: what the work writes (only the
+    // inline writer's time reads it). The handlers do not throw.
+    void Run(std::function<bool()> work, std::function<void(bool ok, int reason)> done,
+             std::uint64_t bytes = 0);
+    // On: from now on `work` runs on the caller's thread, and `done` right after it, from a timer
+    // of the platform door (never inside Run), so that neither a thread nor the wall clock takes
+    // part (the tests of the download schedule, on a simulated network and clock). The works run
+    // one after another in the order they were handed over, as on the one writer thread, each
+    // taking `writeMs` plus `perMegabyteMs` for each MB (2^20 bytes) of its `bytes` on the door's
+    // clock from its Run or from the end of the one before, whichever is later; with 0 and 0 the
+    // timer falls due at once. Off: the writer thread, as the program has it. Negative times
+    // count as 0.
+    static void SetInline(bool on, std::int64_t writeMs = 0, std::int64_t perMegabyteMs = 0);
     // A look of the event loop's thread begins (they nest).
     void BeginLook();
     // Hands back the outcomes that have come, until none is left, and ends the look.
@@ -75,6 +82,9 @@ private:
     bool stop_ = false;
     std::thread thread_;
     static inline bool inline_ = false;
+    static inline std::int64_t inlineWriteMs_ = 0;
+    static inline std::int64_t inlinePerMegabyteMs_ = 0;
+    static inline std::int64_t inlineFreeAt_ = 0;  // the inline writer's last work ends then
 };
 
 }  // namespace vel

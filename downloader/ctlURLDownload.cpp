@@ -408,6 +408,7 @@ void ctlURLDownload::SaveBufferToFile() {
     job->body.swap(heldBody_);
     job->owner = this;
     saveJob_ = job;
+    const std::uint64_t bytes = job->body.size();
     FileWriter::Instance().Run(
         [job] {
             const std::lock_guard<std::mutex> writing(FileWritingMutex());
@@ -430,7 +431,8 @@ void ctlURLDownload::SaveBufferToFile() {
             owner->saveJob_.reset();
             errno = reason;
             owner->FinishSaving(saved);
-        });
+        },
+        bytes);
 }
 
 void ctlURLDownload::FinishSaving(bool saved) {

@@ -225,7 +225,8 @@ TEST_F(DownloadControlTest, BodiesDecodedInSlicesAreSavedByteForByteAndBrokenOne
             EXPECT_EQ(Download(server.Url(path), path == "/chain" ? "NoSuchFolder/X.csv" : "X.csv"),
                       3)
                 << path;
-            EXPECT_EQ(LogTexts().back().rfind(line, 0), 0u) << LogTexts().back();
+            const std::string last = LastLogText();
+            EXPECT_EQ(last.rfind(line, 0), 0u) << last;
         }
     }
     EXPECT_EQ(SavedNames(), std::vector<std::string>{"C.csv"});
@@ -467,10 +468,12 @@ TEST_F(DownloadControlTest, AnAttemptEndsWhenItsHeadIsLateOrItsBodyStalls) {
         door_.AdvanceMs(c.failsAtMs - 1);
         EXPECT_EQ(control->ProcessResult, ctlURLDownload::kRunning) << c.path;
         door_.AdvanceMs(1);
-        EXPECT_EQ(control->ProcessResult, ctlURLDownload::kFailed) << c.path;
+        // An attempt still running would keep the server's transfer in flight for ever.
+        ASSERT_EQ(control->ProcessResult, ctlURLDownload::kFailed) << c.path;
         EXPECT_EQ(control->LastFailure, c.why) << c.path;
         EXPECT_EQ(control->labAction, "Comm. error") << c.path;
-        EXPECT_NE(LogTexts().back().find(c.logged), std::string::npos) << LogTexts().back();
+        const std::string last = LastLogText();
+        EXPECT_NE(last.find(c.logged), std::string::npos) << last;
         EXPECT_FALSE(control->IsExecuting());
         EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
         EXPECT_TRUE(SavedNames().empty());
@@ -535,7 +538,8 @@ TEST_F(DownloadControlTest, CredentialsAreSentAndTheAddressAfterThemIsRequested)
     const std::string urlPart = "UserName(bob):Password(s3cret):" + server.Url("/secret");
     EXPECT_EQ(Download(urlPart, "P.csv"), 2);
     EXPECT_EQ(ReadFile(TempPath("P.csv")), "private data");
-    EXPECT_EQ(server.AuthorizationsFor("/secret").back(), "Basic Ym9iOnMzY3JldA==");
+    EXPECT_EQ(server.AuthorizationsFor("/secret"),
+              std::vector<std::string>{"Basic Ym9iOnMzY3JldA=="});
     EXPECT_EQ(control->URLText, "URL=" + server.Url("/secret"));
     // The log shows the whole URL part with the user name, never the password.
     EXPECT_EQ(LogCount("Attempt= 1 Saved URL=UserName(bob):Password(***):" + server.Url("/secret")),
@@ -705,7 +709,7 @@ TEST_F(DownloadControlTest, AFileThatCannotBeSavedEndsTheAttemptWithALogLine) {
     InjectFileFailure(1);
     EXPECT_EQ(Download(server.Url("/a"), "A.csv"), 3);
     EXPECT_EQ(ReadFile(TempPath("A.csv")), "old");
-    EXPECT_EQ(LogTexts().back(),
+    EXPECT_EQ(LastLogText(),
               "File cannot be saved: " + TempPath("A.csv") + " (No space left on device)");
     EXPECT_EQ(control->LastFailure, AttemptFailure::Saving);
     EXPECT_EQ(control->labAction, "Comm. error");
@@ -909,8 +913,10 @@ TEST_F(DownloadControlTest, HttpsBodiesArriveWholeOrNotAtAll) {
     TestHttpServer other(TestHttpServer::Security::Tls, "127.0.0.2");
     other.Route("/16k", Page(GeneratedBody(16 * 1024)));
     EXPECT_EQ(Download(other.Url("/16k"), "X.bin"), 3);
-    EXPECT_EQ(LogTexts().back().find("Failed attempt"), 0u);
-    EXPECT_NE(LogTexts().back().find("127.0.0.2"), std::string::npos);  // the host name
+    // A failed attempt whose line names the host.
+    const std::string last = LastLogText();
+    EXPECT_EQ(last.find("Failed attempt"), 0u) << last;
+    EXPECT_NE(last.find("127.0.0.2"), std::string::npos) << last;
     CurlTransport system;  // the system's certificates only
     ctlURLDownload strict(system);
     strict.DownloadURL = tls.Url("/16k");

@@ -88,22 +88,53 @@ protected:
             n += form->Control(c).ProcessResult == ctlURLDownload::kRunning;
         return n;
     }
-    // Chooses the list in the window and starts a manual run; waits for its end while the
-    // server keeps receiving requests, moving the door's clock on while no attempt is under way
-    // (a URL's pause before its next attempt, a host's pace).
+    // Chooses the list in the window and starts a manual run; waits for its end (RunToEnd).
     bool RunManual(const std::string& listName) {
         form->Form_Load();
         form->SetUrlListText(listName);
         form->mnuStartDownloading_Click();
-        while (form->IsRunning()) {
-            if (!RunUntil([&] { return !form->IsRunning() || Busy() == 0; }, kHangGuardMs,
-                          [&] { return server.Requests(); }))
-                return false;
-            QCoreApplication::processEvents();
-            if (form->IsRunning() && Busy() == 0) door_.AdvanceMs(100);
-        }
-        return true;
+        return RunToEnd(TempPath(listName), [&] { return !form->IsRunning(); });
     }
+    // Waits until the run of the list has ended (`over` holds) while the server keeps receiving
+    // requests, moving the door's clock on while no attempt is under way (a URL's pause before
+    // its next attempt, a host's pace). False, with a failure that names the bound, for a run
+    // that nothing moves for kHangGuardMs, that has not ended within kRunBoundMs of the door's
+    // clock, or that has asked the server more than kRequestsPerLine times each line of the
+    // list; such a run is broken off.
+    bool RunToEnd(const std::string& listPath, const std::function<bool()>& over) {
+        const std::string list = ReadFile(listPath);
+        const long requestBound =
+            kRequestsPerLine * (1 + std::count(list.begin(), list.end(), '\n'));
+        const std::int64_t start = door_.MonotonicMs();
+        const long requestsBefore = server.Requests();
+        const auto bound = [&]() -> std::string {
+            if (door_.MonotonicMs() - start > kRunBoundMs)
+                return "has not ended within " + std::to_string(kRunBoundMs) +
+                       " ms of the door's clock";
+            if (server.Requests() - requestsBefore > requestBound)
+                return "has asked the server more than " + std::to_string(requestBound) + " times";
+            return "";
+        };
+        std::string met;
+        while (!over()) {
+            const bool moves = RunUntil([&] { return over() || Busy() == 0 || !bound().empty(); },
+                                        kHangGuardMs, [&] { return server.Requests(); });
+            if (over()) break;
+            met = moves ? bound()
+                        : "has not moved for " + std::to_string(kHangGuardMs) + " ms of real time";
+            if (!met.empty()) break;
+            QCoreApplication::processEvents();
+            if (!over() && Busy() == 0) door_.AdvanceMs(100);
+        }
+        if (met.empty()) return true;
+        ADD_FAILURE() << "the run of " << listPath << " " << met;
+        if (form->IsRunning()) form->mnuBreakDownloading_Click();
+        return false;
+    }
+    // The longest run of a list, on the door's clock, and the requests of a list's line beyond
+    // any that its attempts, retries and pauses of a passing run can make.
+    static constexpr std::int64_t kRunBoundMs = 600000;
+    static constexpr long kRequestsPerLine = 50;
     // Sets up an automatic run of the list with a result file (and the save folder, if any).
     void PrepareAutomatic(const std::string& listName, const std::string& saveFolder = "",
                           const std::string& maxCount = "9999") {
@@ -118,7 +149,7 @@ protected:
     bool RunAutomatic() {
         form->Form_Load();
         form->mnuStartDownloading_Click();
-        return RunUntil([&] { return !ended.empty(); });
+        return RunToEnd(AutomationListPath, [&] { return !ended.empty(); });
     }
     std::string Result() { return ReadFile(TempPath("Run.dwnresult")); }
     // The entries of a folder without the note file of the list.
@@ -428,7 +459,7 @@ TEST_F(DownloadRunTest, QuitDuringARunEndsTheProgramWithErrorAsResult) {
     EXPECT_FALSE(form->IsRunning());
     EXPECT_EQ(form->StatusText(), "Program exit.");
     EXPECT_EQ(Result(), "ERROR\r\n");
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
     EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
     // A second quit (the window's close after the quit) does nothing more.
     form->mnuQuitDownloading_Click();
@@ -492,7 +523,7 @@ TEST_F(DownloadRunTest, AnAutomaticRunWritesOkAndEndsTheProgram) {
               (std::vector<std::string>{"A.csv", "B.csv", "Sub"}));
     EXPECT_TRUE(door_.CallsOf("message").empty());
     EXPECT_EQ(form->StatusText(), "Program exit.");
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
 }
 
 // An old file that the folder's preparation cannot delete is downloaded again, never skipped
@@ -674,8 +705,7 @@ TEST_F(DownloadRunTest, AManualRunHoldsItsSaveFolderAndIsRefusedWhileAnotherHold
         EXPECT_EQ(boxes[0].text,
                   "The save folder is in use by another run or import! No downloading!\r\n" +
                       TempPath("S-EOD/"));
-        ASSERT_FALSE(LogTexts().empty());
-        EXPECT_EQ(LogTexts().back(),
+        EXPECT_EQ(LastLogText(),
                   "Save folder in use by another run or import: " + TempPath("S-EOD/"));
         EXPECT_FALSE(form->IsRunning());
         EXPECT_EQ(ReadFile(TempPath("S-EOD/Old.csv")), "old");
@@ -716,7 +746,7 @@ TEST_F(DownloadRunTest, TheListBoxOffersUrlListsAndTheCommandsRunByKey) {
     EXPECT_EQ(editor[0].text, TempPath("z.eodurls"));
     door_.QueueMessageAnswer(MsgAnswer::OK);
     form->Toolbar_ButtonClick("other");
-    EXPECT_EQ(door_.CallsOf("message").back().text, "Unxpected Downloader nemu activity - error!");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unxpected Downloader nemu activity - error!"});
     form->Toolbar_ButtonClick("quit");
     EXPECT_EQ(ended, std::vector<int>{0});
 }

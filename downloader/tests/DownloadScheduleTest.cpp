@@ -1,8 +1,9 @@
 // The download run's schedule on a simulated network and clock: the real download window and
 // controls, whose transfers a simulated network stands in for, on the scripted door's clock and
-// timers, with the files written at once on the test's thread. A table of named scenarios (hosts
-// that fail, flap, shed load, err at random, stall, drip or never answer, a save folder that fills
-// up), and a seeded sweep of random host behaviours that checks what must always hold.
+// timers, with answers whose times carry a seeded jitter and files written on the test's thread
+// after the time a writer takes. A table of named scenarios (hosts that fail, flap, shed load,
+// err at random, stall, drip or never answer, a save folder that fills up), and a seeded sweep of
+// random host behaviours that checks what must always hold.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +191,7 @@ struct RunOptions {
     std::int64_t fullDiskUntilMs = 0;  // the save folder is full until then, from the run's start
     bool oneAttempt = false;           // an automatic run of a plain list: one attempt per URL
     DownloadSchedule::Timings timings = {};
+    unsigned networkSeed = SimNetwork::kSeed;  // the seed of the network's jitter
 };
 constexpr std::int64_t kForEver = std::numeric_limits<std::int64_t>::max();
 
@@ -197,7 +199,7 @@ class DownloadScheduleTest : public testing::DownloaderFixture {
 protected:
     void SetUp() override {
         DownloaderFixture::SetUp();
-        FileWriter::SetInline(true);
+        FileWriter::SetInline(true, kWriteMs, kWritePerMegabyteMs);
         DownloadForm::SetScheduleTimings(DownloadSchedule::Timings{});
     }
     void TearDown() override {
@@ -207,16 +209,19 @@ protected:
     }
 
     // Runs the list of the hosts' URLs to its end on a new simulated network; fails when it has
-    // not ended within `boundMs` of simulated time.
+    // not ended within `boundMs` of simulated time, or has made more requests than
+    // kRequestsPerUrl for each URL and kProbesPerHost for each host.
     Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
                     const RunOptions& how = {}) {
         DownloadForm::SetScheduleTimings(how.timings);
-        SimNetwork net;
+        SimNetwork net(how.networkSeed);
         door_.AdvanceMs(10000000);  // far from the last run's times
         const std::int64_t start = door_.MonotonicMs();
         std::string list;
         std::vector<std::pair<const Host*, int>> order;
+        std::size_t requestBound = 0;
         for (const Host& h : hosts) {
+            requestBound += kRequestsPerUrl * h.urls + kProbesPerHost;
             net.AddHost(h.name, [start, b = h.behaviour](const SimRequest& r) {
                 SimRequest since = r;
                 since.at -= start;
@@ -259,6 +264,10 @@ protected:
                 ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
                 break;
             }
+            if (net.Requests().size() > requestBound) {
+                ADD_FAILURE() << "the run has made more than " << requestBound << " requests";
+                break;
+            }
             InjectFullDisk(door_.MonotonicMs() - start < how.fullDiskUntilMs);
             if (!door_.FireNext()) {
                 ADD_FAILURE() << "the run waits for nothing";
@@ -272,6 +281,7 @@ protected:
         run.log = LogTexts();
         for (SimServed r : net.Requests()) {
             r.at -= start;
+            if (r.reachedAt >= 0) r.reachedAt -= start;
             if (r.endedAt >= 0) r.endedAt -= start;
             run.requests.push_back(r);
         }
@@ -325,6 +335,33 @@ protected:
         return tail;
     }
 
+    // Fires the door's timers one at a time until `done` holds (asked before each); false, with
+    // a failure that names `what`, when no timer is pending or `boundMs` of the door's clock
+    // have passed first.
+    bool StepUntil(const std::function<bool()>& done, std::int64_t boundMs,
+                   const std::string& what) {
+        const std::int64_t start = door_.MonotonicMs();
+        while (!done()) {
+            if (door_.MonotonicMs() - start > boundMs) {
+                ADD_FAILURE() << what << ": not within " << boundMs << " ms of the door's clock";
+                return false;
+            }
+            if (!door_.FireNext()) {
+                ADD_FAILURE() << what << ": no timer is left to wait for";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A file takes the writer this long (one step of the clock: a small file takes a real writer
+    // less), and this much more for each MB of it.
+    static constexpr std::int64_t kWriteMs = 1;
+    static constexpr std::int64_t kWritePerMegabyteMs = 10;
+    // Beyond every attempt, retry and pause of a URL, and every probe of a host whose outages
+    // last the run's limit.
+    static constexpr std::size_t kRequestsPerUrl = 50;
+    static constexpr std::size_t kProbesPerHost = 1000;
     AttemptWatch watch_;
 };
 
@@ -880,7 +917,9 @@ TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
 
 // The time-out of an attempt on the simulated network: the wait for the head and any time
 // without progress are bounded, a transfer that keeps arriving is not cut, however long it takes.
+// To the millisecond: the answers come without jitter and the files are written at once.
 TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverWhileItArrives) {
+    FileWriter::SetInline(true);
     const auto answer = [](std::int64_t headAfterMs, std::int64_t bytes, std::int64_t perSecond) {
         SimAnswer a = Page(headAfterMs);
         a.bodyBytes = bytes;
@@ -912,7 +951,7 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SimNetwork net;
+        SimNetwork net(SimNetwork::kSeed, testing::kNoJitter);
         net.AddHost("h", Always(c.answer));
         ctlURLDownload control(net);
         std::int64_t endedAt = -1;
@@ -930,7 +969,8 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
         EXPECT_EQ(endedAt - start, c.endsAtMs);
         if (c.failure) {
             EXPECT_EQ(control.ProcessResult, ctlURLDownload::kFailed);
-            EXPECT_NE(LogTexts().back().find(c.failure), std::string::npos) << LogTexts().back();
+            const std::string last = LastLogText();
+            EXPECT_NE(last.find(c.failure), std::string::npos) << last;
             EXPECT_FALSE(Exists(control.SaveFilePath));
         } else {
             EXPECT_EQ(control.ProcessResult, ctlURLDownload::kSaved);
@@ -938,6 +978,30 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
                       SimNetwork::Body("h", 1, 200, c.answer.bodyBytes));
         }
         control.CancelDownload();
+    }
+}
+
+// A server that answers 503 to every request that reaches it in the first 700 ms of a second, and
+// serves those of the other 300 ms: the times of the requests and of their answers vary as a real
+// network's do, so the retries meet its open 300 ms, and every file arrives. Disabled while the
+// schedule's retry pauses are whole seconds, which meet this server in step: the last three
+// rows lose files that an attempt a few hundred milliseconds later would save.
+TEST_F(DownloadScheduleTest, DISABLED_AServerThatRefusesTheFirst700MsOfEverySecondLosesNoFile) {
+    const auto first700 = [](const SimRequest& r) { return r.at % 1000 < 700; };
+    const struct {
+        const char* name;
+        Behaviour serves;
+    } cases[] = {
+        {"pages at once", kPages},
+        {"pages after 500 ms", Always(Page(500))},
+        {"4 pages a second", Paced(4)},
+        {"10 pages a second", Paced(10)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome o =
+            RunList({{"h", 60, While(first700, Always(Status(503)), c.serves)}}, 30 * 60000);
+        EXPECT_EQ(o.Saved("h"), 60) << LogTail(o);
     }
 }
 
@@ -954,9 +1018,13 @@ TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
         form.SetUrlListText(listName);
         form.mnuStartDownloading_Click();
         std::vector<std::string> texts;
-        while (form.IsRunning() && door_.FireNext())
-            if (texts.empty() || texts.back() != form.StatusText())
-                texts.push_back(form.StatusText());
+        StepUntil(
+            [&] {
+                if (texts.empty() || texts.back() != form.StatusText())
+                    texts.push_back(form.StatusText());
+                return !form.IsRunning();
+            },
+            600000, "the run of " + listName);
         return texts;
     };
     const std::vector<std::string> texts = statusTexts("S.eodurls", 2, Down(0, 20000));
@@ -992,8 +1060,8 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         const int outages = LogCount("Outage of http://h:80 after");
         const int ended = LogCount("Outage of http://h:80 ended");
         form.mnuStartDownloading_Click();
-        while (LogCount("Outage of http://h:80 after") == outages && door_.FireNext()) {
-        }
+        ASSERT_TRUE(StepUntil([&] { return LogCount("Outage of http://h:80 after") > outages; },
+                              600000, "the outage"));
         up = !probing;
         // The next start's yield runs the window's events, and in them a break.
         bool broke = false;
@@ -1007,8 +1075,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
             }
         };
         SetYieldHook([] { atYield(); });
-        while (!broke && door_.FireNext()) {
-        }
+        StepUntil([&] { return broke; }, 600000, "the break");
         SetYieldHook(nullptr);
         atYield = nullptr;
         ASSERT_TRUE(broke);
@@ -1017,8 +1084,7 @@ TEST_F(DownloadScheduleTest, ABreakWhileAProbeOrTheWaitingUrlsStartEndsTheRun) {
         up = true;
         door_.QueueMessageAnswer(MsgAnswer::Yes);
         form.mnuStartDownloading_Click();
-        while (form.IsRunning() && door_.FireNext()) {
-        }
+        StepUntil([&] { return !form.IsRunning(); }, 600000, "the next run");
         EXPECT_EQ(ListDirectoryNames(TempPath("O-EOD")).size(), 21u);  // and the note
     }
 }
@@ -1034,9 +1100,9 @@ protected:
         return t;
     }
     // Starts the next attempt that the schedule chooses (looking at the entries it asks for, all
-    // of host h): its entry, or 0.
+    // of host h): its entry, or 0 (with a failure when it asks for more looks than kLooks).
     int Start(std::int64_t now) {
-        for (;;) {
+        for (int looks = 0; looks <= kLooks; ++looks) {
             const DownloadSchedule::Step step = schedule.Next(now);
             if (step.kind == DownloadSchedule::Step::Kind::None) return 0;
             if (step.kind == DownloadSchedule::Step::Kind::Look) {
@@ -1046,7 +1112,10 @@ protected:
             schedule.Started(step.entry, now);
             return step.entry;
         }
+        ADD_FAILURE() << "the schedule asks for more than " << kLooks << " looks in a row";
+        return 0;
     }
+    static constexpr int kLooks = 100;  // far more than its six entries need
     DownloadSchedule schedule;
 };
 
@@ -1105,7 +1174,7 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     EXPECT_EQ(Start(now), 0);
     EXPECT_FALSE(schedule.Done());
     schedule.Saved(1, now);
-    EXPECT_EQ(LogTexts().back(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
+    EXPECT_EQ(LastLogText(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
     for (int n = 0; n < 5; ++n) {
         const int entry = Start(now);
         ASSERT_NE(entry, 0) << n;

@@ -121,11 +121,11 @@ TEST_F(GenerateURLsFormTest, EveryViewCommandSaysWhyNoTextEditorStarted) {
     for (const char* name : {"S.eodurls", "Funds.csv", "Funds.eodurls"})
         boxes.push_back("Text editor cannot be started!\r\n" + TempPath(name) +
                         "\r\nNo $VISUAL, $EDITOR or xdg-open.");
-    EXPECT_EQ(Messages(), boxes);
+    ASSERT_EQ(Messages(), boxes);
     EXPECT_EQ(door_.CallsOf("message")[0].title, "Tarquel");
     EXPECT_EQ(LogCount("Text editor cannot be started: "), 3);
-    EXPECT_EQ(LogTexts().back(), "Text editor cannot be started: " + TempPath("Funds.eodurls") +
-                                     " (no $VISUAL, $EDITOR or xdg-open)");
+    EXPECT_EQ(LastLogText(), "Text editor cannot be started: " + TempPath("Funds.eodurls") +
+                                 " (no $VISUAL, $EDITOR or xdg-open)");
 }
 
 TEST_F(GenerateURLsFormTest, NotShownWhileNoWindowMayBlock) {

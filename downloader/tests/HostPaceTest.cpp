@@ -24,13 +24,21 @@ struct Drive {
 };
 
 // Saves `files` files through the pace from a server that refuses a request started at `at` when
-// `refuses(at)` says so.
+// `refuses(at)` says so. Gives up with a failure after kDriveSteps steps of the loop per file or
+// kDriveBoundMs of its clock.
+constexpr int kDriveSteps = 1000;
+constexpr std::int64_t kDriveBoundMs = 3600000;
 Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>& refuses) {
     Drive d;
     std::multimap<std::int64_t, HostPace::Start> running;  // by the time of their answer
     std::uint64_t seq = 0;
     std::int64_t now = 0;
-    for (int saved = 0; saved < files;) {
+    for (int saved = 0, steps = 0; saved < files; ++steps) {
+        if (steps > kDriveSteps * files || now > kDriveBoundMs) {
+            ADD_FAILURE() << saved << " of " << files << " files saved after " << steps
+                          << " steps and " << now << " ms";
+            break;
+        }
         while (static_cast<int>(running.size()) < pace.Limit() && now >= pace.AllowsAt())
             running.emplace(now + kAnswerMs, pace.Started(++seq, now));
         std::int64_t next = running.empty() ? pace.AllowsAt() : running.begin()->first;

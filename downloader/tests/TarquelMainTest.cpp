@@ -52,8 +52,9 @@ TEST_F(TarquelMainTest, AParametersFileStartsTheDownloadAtOnce) {
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(form.ListChoiceVisible());
     EXPECT_FALSE(form.RunCommandsEnabled());
-    EXPECT_EQ(LogTexts()[1],
-              "Starting automatic mode with coomand line: " + TempPath("P.dwnparams"));
+    const std::vector<std::string> log = LogTexts();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[1], "Starting automatic mode with coomand line: " + TempPath("P.dwnparams"));
     // The run is under way and ends the program by itself (its host, which refuses, once its
     // outage has lasted the limit).
     for (int second = 0; ended.empty() && second < 200; ++second) {
@@ -73,8 +74,9 @@ TEST_F(TarquelMainTest, UnusableParametersEndTheProgram) {
     const auto boxes = door_.CallsOf("message");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Tarquel automation parameters error! End of program!");
+    ASSERT_EQ(door_.CallsOf("end").size(), 1u);
     EXPECT_EQ(door_.CallsOf("end")[0].text, "1");
-    EXPECT_EQ(LogTexts().back(), "Message: Tarquel automation parameters error! End of program!");
+    EXPECT_EQ(LastLogText(), "Message: Tarquel automation parameters error! End of program!");
 }
 
 }  // namespace

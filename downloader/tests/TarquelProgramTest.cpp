@@ -131,7 +131,7 @@ TEST_F(TarquelProgramTest, AnUnattendedRunIsRefusedWhileAnotherProcessHoldsItsSa
         EXPECT_EQ(ReadFile(folder + "History.mdb"), "the run's database");
         EXPECT_FALSE(Exists(TempPath("Daily.dwnresult")));
         ASSERT_FALSE(LogTexts().empty());
-        EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+        EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
     }
     ::close(forged);
     EXPECT_EQ(LogCount("Save folder in use by another run or import: " + folder), 3);
@@ -205,7 +205,7 @@ void TarquelProgramTest::QuitsAnUnattendedRunWithErrorOn(int signal) {
     ::kill(static_cast<pid_t>(process.processId()), signal);
     EXPECT_EQ(WaitForEnd(), 0);
     EXPECT_EQ(ReadFile(TempPath("Daily.dwnresult")), "ERROR\r\n");
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
     EXPECT_TRUE(RunUntil([&] { return server.InFlight() == 0; }));
     EXPECT_EQ(ListDirectoryNames(TempPath("Out")), std::vector<std::string>{"Daily.eodurls"});
 }
@@ -222,7 +222,7 @@ TEST_F(TarquelProgramTest, SigtermEndsManualUseAsTheQuitCommand) {
     ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
     EXPECT_EQ(WaitForEnd(), 0);
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
 }
 
 }  // namespace

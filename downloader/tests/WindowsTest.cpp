@@ -211,7 +211,7 @@ TEST_F(WindowsTest, ClosingTheWindowIsTheQuitCommand) {
     window->show();
     window->close();
     EXPECT_EQ(ended, std::vector<int>{0});
-    EXPECT_EQ(LogTexts().back(), "Exiting Tarquel.");
+    EXPECT_EQ(LastLogText(), "Exiting Tarquel.");
     window->hide();
 }
 
@@ -235,7 +235,8 @@ TEST_F(WindowsTest, TheGeneratorWindowShowsItsFormAndPassesTheClicksOn) {
     EXPECT_EQ(refreshed, 1);
     EXPECT_EQ(Messages(), std::vector<std::string>{"Saved to:  " + TempPath("Stocks.eodurls")});
     shown.findChild<QPushButton*>("cmdViewPattern")->click();
-    EXPECT_EQ(door_.CallsOf("editor").back().text, TempPath("Daily.eodpatt"));
+    ASSERT_EQ(door_.CallsOf("editor").size(), 1u);
+    EXPECT_EQ(door_.CallsOf("editor")[0].text, TempPath("Daily.eodpatt"));
     // A refresh shows the form's new boxes.
     WriteFile(TempPath("Added.csv"), "");
     shown.findChild<QPushButton*>("cmdRefreshList")->click();

@@ -5,6 +5,7 @@
 // one), and helpers to write and read files and to run the event loop until a condition holds.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
@@ -68,6 +69,12 @@ protected:
 
     // The texts of the log's entry lines (behind " >> "); separator lines as they are.
     std::vector<std::string> LogTexts() const { return ActivityLogTexts(); }
+    // The text of the log's last entry line; "" and a failure when the log holds none.
+    std::string LastLogText() const {
+        const std::vector<std::string> texts = LogTexts();
+        if (texts.empty()) ADD_FAILURE() << "the log holds no line";
+        return texts.empty() ? std::string() : texts.back();
+    }
     // The number of log entries that begin with the text.
     int LogCount(const std::string& prefix) const {
         int n = 0;

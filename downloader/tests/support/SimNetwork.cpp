@@ -5,6 +5,8 @@
 
 namespace vel::testing {
 
+SimNetwork::SimNetwork(unsigned seed, SimJitter jitter) : random_(seed), jitter_(jitter) {}
+
 void SimNetwork::AddHost(const std::string& name, Behaviour behaviour) {
     hosts_[name] = std::move(behaviour);
 }
@@ -31,26 +33,44 @@ Transport::Id SimNetwork::Start(const TransferRequest& request, TransferClient& 
     const std::string& url = request.url;
     const std::size_t hostAt = url.find("://") == std::string::npos ? 0 : url.find("://") + 3;
     const std::size_t path = url.find('/', hostAt);
-    SimRequest r;
-    r.host = url.substr(hostAt, path == std::string::npos ? std::string::npos : path - hostAt);
+    SimServed s;
+    s.host = url.substr(hostAt, path == std::string::npos ? std::string::npos : path - hostAt);
     const std::size_t number = url.rfind('/');
-    r.n = number == std::string::npos ? 0 : std::atoi(url.c_str() + number + 1);
-    r.at = door().MonotonicMs();
-    r.ofHost = ++requestsOf_[r.host];
+    s.n = number == std::string::npos ? 0 : std::atoi(url.c_str() + number + 1);
+    s.at = door().MonotonicMs();
 
     const Id id = ++lastId_;
     Transfer& t = transfers_[id];
     t.client = &client;
     t.served = served_.size();
-    served_.push_back({r.host, r.n, r.at});
+    served_.push_back(s);
+    if (jitter_.reachMs > 0)
+        Next(id, Draw(jitter_.reachMs), &SimNetwork::Reach);
+    else
+        Reach(id);
+    return id;
+}
+
+void SimNetwork::Reach(Id id) {
+    Transfer& t = transfers_.at(id);
+    SimServed& s = served_[t.served];
+    s.reachedAt = door().MonotonicMs();
+    const SimRequest r{s.host, s.n, s.reachedAt, ++requestsOf_[s.host]};
     const auto host = hosts_.find(r.host);
     if (host == hosts_.end())
         t.answer.kind = SimAnswer::Kind::Unresolved;
     else
         t.answer = host->second(r);
     if (t.answer.kind != SimAnswer::Kind::Silent)
-        Next(id, std::max<std::int64_t>(t.answer.headAfterMs, 0), &SimNetwork::SendHead);
-    return id;
+        Next(id, std::max<std::int64_t>(t.answer.headAfterMs, 0) + Draw(jitter_.headMs),
+             &SimNetwork::SendHead);
+}
+
+std::int64_t SimNetwork::Draw(std::int64_t maxMs) {
+    // The generator's own numbers, which the standard fixes, not a distribution, which each
+    // library makes its own way.
+    if (maxMs <= 0) return 0;
+    return static_cast<std::int64_t>(random_() % static_cast<std::uint64_t>(maxMs + 1));
 }
 
 void SimNetwork::Abort(Id id) {

@@ -4,7 +4,8 @@
 // ("http://<name>/p/<n>" are its URLs) answers every request as a behaviour of the test says: a
 // page after a delay, at once or at a given rate, a status with a Retry-After, a body that stalls,
 // drips or breaks off, a refused connection, a name that does not resolve, or a connection that
-// is taken and never answered. Every request is recorded with what became of it.
+// is taken and never answered. Its times carry a seeded jitter, as real networks and servers do
+// (SimJitter). Every request is recorded with what became of it.
 #pragma once
 
 #include <cstdint>
@@ -63,18 +64,31 @@ struct SimAnswer {
     std::string retryAfter;
 };
 
+// A request as its server sees it.
 struct SimRequest {
     std::string host;
     int n = 0;            // the URL's number
-    std::int64_t at = 0;  // on the door's clock
+    std::int64_t at = 0;  // when it reached the server, on the door's clock
     int ofHost = 0;       // the request's number among its host's, from 1
 };
+
+// The seeded jitter of a network's times: a request reaches its server (whose behaviour sees it
+// then) a time drawn from 0 to reachMs after it was made, and its head, refusal or failure to
+// resolve comes a time drawn from 0 to headMs after the behaviour's headAfterMs. A body comes
+// at the pace its behaviour says. Times drawn whole, each value alike, from the network's seed.
+struct SimJitter {
+    std::int64_t reachMs = 5;
+    std::int64_t headMs = 20;
+};
+// Every time as the behaviours say it, to the millisecond.
+constexpr SimJitter kNoJitter{0, 0};
 
 // What became of a request.
 struct SimServed {
     std::string host;
     int n = 0;
     std::int64_t at = 0;          // when it was made
+    std::int64_t reachedAt = -1;  // when it reached the server; -1 when it was aborted before
     std::int64_t endedAt = -1;    // when it ended (answered whole, refused, broken off, aborted)
     int status = 0;               // the answer's status; 0 when none came
     std::int64_t bodyBytes = -1;  // the size of its body (SimAnswer::bodyBytes)
@@ -84,6 +98,11 @@ struct SimServed {
 class SimNetwork : public Transport {
 public:
     using Behaviour = std::function<SimAnswer(const SimRequest&)>;
+    static constexpr unsigned kSeed = 1;
+
+    // A network whose jitter draws from the seed: the same seed and the same requests at the same
+    // times give the same times on any machine.
+    explicit SimNetwork(unsigned seed = kSeed, SimJitter jitter = {});
 
     // A host whose requests the behaviour answers; a host that was not added does not resolve.
     void AddHost(const std::string& name, Behaviour behaviour);
@@ -110,12 +129,18 @@ private:
     };
     // The transfer's next event after `ms`.
     void Next(Id id, std::int64_t ms, void (SimNetwork::*step)(Id));
+    // The request reaches its server: its behaviour answers it.
+    void Reach(Id id);
     void SendHead(Id id);
     void SendBody(Id id);
     // Hands the client up to `bytes` more of the body; false when the transfer ended meanwhile.
     bool Send(Id id, std::size_t bytes);
     void End(Id id, const TransferOutcome& outcome);
+    // A time drawn from 0 to `maxMs`.
+    std::int64_t Draw(std::int64_t maxMs);
 
+    std::mt19937 random_;
+    SimJitter jitter_;
     std::map<std::string, Behaviour> hosts_;
     std::map<std::string, int> requestsOf_;
     std::map<Id, Transfer> transfers_;

@@ -93,23 +93,28 @@ public:
     }
     // Moves the monotonic clock forward by `ms` and fires every timer that falls due on the
     // way, in the order of their deadlines (started first, first when equal), each with the
-    // clock at its deadline. Timers started by a firing timer fire too when they fall due.
+    // clock at its deadline. Timers started by a firing timer fire too when they fall due. A
+    // timer that would fire beyond kMaxFiringsAtOneInstant is left pending (see Fire).
     void AdvanceMs(std::int64_t ms) {
         const std::int64_t target = monotonic_ + std::max<std::int64_t>(ms, 0);
         for (auto next = Earliest(); next != timers_.end() && next->second.due <= target;
              next = Earliest())
-            Fire(next);
+            if (!Fire(next)) break;
         monotonic_ = target;
     }
     // Moves the monotonic clock to the earliest pending timer (started first, first when equal)
-    // and fires that one alone; false, with nothing changed, when no timer is pending. A
-    // simulation steps its world so, one event at a time.
+    // and fires that one alone; false, with nothing changed, when no timer is pending or when it
+    // would fire beyond kMaxFiringsAtOneInstant. A simulation steps its world so, one event at a
+    // time.
     bool FireNext() {
         const auto next = Earliest();
-        if (next == timers_.end()) return false;
-        Fire(next);
-        return true;
+        return next != timers_.end() && Fire(next);
     }
+    // The most timers that fire while the clock stands at one time. Beyond them a timer that
+    // starts itself again at once (a watch that finds its deadline past but not its condition,
+    // say) would fire for ever, and whatever it keeps would grow without bound: the door fails
+    // the test, once for that time, and fires no timer more until the clock moves on.
+    static constexpr int kMaxFiringsAtOneInstant = 1000000;
     // Timers started and neither fired nor cancelled.
     size_t PendingTimers() const { return timers_.size(); }
 
@@ -266,12 +271,28 @@ private:
                    (a.second.due == b.second.due && a.first < b.first);
         });
     }
-    // Moves the clock to the timer's deadline and fires it.
-    void Fire(std::map<TimerId, Timer>::iterator timer) {
-        monotonic_ = std::max(monotonic_, timer->second.due);
+    // Moves the clock to the timer's deadline and fires it; false, with nothing changed, when
+    // the timers that fired at that time have reached kMaxFiringsAtOneInstant.
+    bool Fire(std::map<TimerId, Timer>::iterator timer) {
+        const std::int64_t at = std::max(monotonic_, timer->second.due);
+        if (at != instant_) {
+            instant_ = at;
+            firedAtInstant_ = 0;
+        }
+        if (firedAtInstant_ > kMaxFiringsAtOneInstant) return false;
+        if (firedAtInstant_ == kMaxFiringsAtOneInstant) {
+            ++firedAtInstant_;
+            ADD_FAILURE() << kMaxFiringsAtOneInstant << " timers fired at " << at
+                          << " ms of the monotonic clock without it moving on: a timer that "
+                             "starts itself again at once keeps the test from ending";
+            return false;
+        }
+        ++firedAtInstant_;
+        monotonic_ = at;
         const std::function<void()> run = std::move(timer->second.run);
         timers_.erase(timer);
         run();
+        return true;
     }
 
     std::optional<Answer> Take(const std::string& kind, const std::string& what) {
@@ -300,6 +321,8 @@ private:
     std::int64_t monotonic_ = 0;
     TimerId lastTimer_ = 0;
     std::map<TimerId, Timer> timers_;
+    std::int64_t instant_ = 0;  // the clock's time at the last timer fired
+    int firedAtInstant_ = 0;    // the timers fired at that time (one more once it has failed)
     ProgramId lastProgram_ = 0;
     std::map<ProgramId, std::int64_t> programs_;  // the monotonic time each one ends at
     std::map<ProgramId, std::string> programNames_;
