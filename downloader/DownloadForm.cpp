@@ -71,7 +71,8 @@ DownloadForm::DownloadForm(Transport* transport, QObject* parent)
         // event that told it: a pass of its own would cost the event loop one more wake-up for
         // every file.
         ctlURLDownload* c = control.get();
-        connect(c, &ctlURLDownload::answerBegan, this, [this, c] { NoteAnswer(*c); });
+        connect(c, &ctlURLDownload::answerBegan, this, [this, c] { NoteAnswer(*c, false); });
+        connect(c, &ctlURLDownload::answerWhole, this, [this, c] { NoteAnswer(*c, true); });
         connect(c, &ctlURLDownload::attemptEnded, this, [this, c] {
             NoteAttemptEnded(*c);
             Pump();
@@ -395,10 +396,10 @@ void DownloadForm::StartEntry(ctlURLDownload& control, int entry, bool lookedMis
     YieldToEvents();
 }
 
-void DownloadForm::NoteAnswer(ctlURLDownload& control) {
+void DownloadForm::NoteAnswer(ctlURLDownload& control, bool served) {
     const int entry = control.DownloadIndex;
     if (phase_ == Phase::Idle || !schedule_ || entry < 1 || entry > count_) return;
-    schedule_->Answered(entry, door().MonotonicMs());
+    schedule_->Answered(entry, door().MonotonicMs(), served);
     // A host that answers may have more attempts under way now.
     Pump();
 }
@@ -432,12 +433,17 @@ void DownloadForm::ShowTrouble(std::int64_t now) {
     const DownloadSchedule::Trouble trouble = schedule_->TroubleNow();
     std::string text = runText_;
     if (!trouble.place.empty()) {
-        text = trouble.out ? " Downloading: " + trouble.place + " is out; its next probe at " +
-                                 TimeOfDayAfter(door().Now(), trouble.nextProbeAt - now) +
-                                 ". Wait, please ..."
-                           : " Downloading: the pace of " + trouble.place + " is lowered to " +
-                                 std::to_string(trouble.limit) + " transfers at a time, " +
-                                 std::to_string(trouble.gapMs) + " ms apart. Wait, please ...";
+        // The probe that is under way, or due and waiting for a control, or the next one.
+        const std::string probe =
+            trouble.probing ? "a probe of it is under way"
+            : trouble.nextProbeAt <= now
+                ? "its probe is due"
+                : "its next probe at " + TimeOfDayAfter(door().Now(), trouble.nextProbeAt - now);
+        text = trouble.out
+                   ? " Downloading: " + trouble.place + " is out; " + probe + ". Wait, please ..."
+                   : " Downloading: the pace of " + trouble.place + " is lowered to " +
+                         std::to_string(trouble.limit) + " transfers at a time, " +
+                         std::to_string(trouble.gapMs) + " ms apart. Wait, please ...";
     }
     if (text != statusText_) SetStatus(text);
 }

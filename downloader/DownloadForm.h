@@ -145,8 +145,9 @@ private:
     bool Look(int entry, std::string& origin, bool& lookedMissing);
     // Hands the entry to the control and starts its attempt.
     void StartEntry(ctlURLDownload& control, int entry, bool lookedMissing);
-    // The control's attempt of an entry of the run was answered, or ended.
-    void NoteAnswer(ctlURLDownload& control);
+    // The control's attempt of an entry of the run was answered (`served`: its answer came
+    // whole and is no refusal, before its file is written), or ended.
+    void NoteAnswer(ctlURLDownload& control, bool served);
     void NoteAttemptEnded(ctlURLDownload& control);
     // Stops the attempts that the schedule takes back.
     void StopAttempts(const std::vector<int>& entries);

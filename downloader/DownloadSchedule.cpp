@@ -11,15 +11,19 @@ namespace vel {
 
 namespace {
 
-// A URL whose every failure was a refusal for load while its host saved files is given up only
-// once that run of refusals is less likely than this by chance.
-constexpr double kBadLuck = 1e-6;
-// The weight of the prior of a host's share of refusals: a share of one in this many.
-constexpr double kPriorAnswers = 20;
-
 bool IsLoad(AttemptFailure why) {
     return why == AttemptFailure::Transient || why == AttemptFailure::Throttled;
 }
+
+// A URL whose every failure was a refusal for load while its host served is given up only once
+// that run of refusals is less likely than this by chance (a sweep of thousands of runs of hundreds
+// of URLs must not meet it).
+constexpr double kBadLuck = 1e-9;
+// The weight of the prior of a host's share of refusals: a share of one in this many.
+constexpr double kPriorAnswers = 20;
+constexpr double kHighestShare = 0.95;
+constexpr double kGoldenRatio = 0.6180339887498949;
+constexpr double kSquareRootOf2 = 1.4142135623730951;
 
 std::string Percent(int percent) {
     return std::to_string(percent) + " %";
@@ -53,7 +57,6 @@ bool DownloadSchedule::GivenUp(Place host) const {
 }
 
 bool DownloadSchedule::HealthyWaits(std::int64_t now) const {
-    if (next_ <= count_) return true;
     for (Place h = 1; h < health_.Count(); ++h) {
         const PlaceRecord& p = Record(h);
         if ((!p.fresh.empty() || !p.failed.empty()) && health_.StateOf(h) == Outages::State::Up &&
@@ -64,11 +67,14 @@ bool DownloadSchedule::HealthyWaits(std::int64_t now) const {
 }
 
 bool DownloadSchedule::RoomForTrouble(std::int64_t now) const {
-    return TroubleRunning(now) < controls_ - 1 || !HealthyWaits(now);
+    // The last control is kept while a host that answers could use it, or the list may hold
+    // such a host's URLs.
+    return TroubleRunning(now) < controls_ - 1 || (!HealthyWaits(now) && next_ > count_);
 }
 
 bool DownloadSchedule::InTrouble(Place host, std::int64_t now) const {
-    return Out(host) || Record(host).slow || now < Record(host).troubleUntil ||
+    const PlaceRecord& p = Record(host);
+    return !p.answered || Out(host) || p.slow || now < p.troubleUntil ||
            std::any_of(running_.begin(), running_.end(),
                        [&](int entry) { return At(entry).host == host && Stuck(At(entry), now); });
 }
@@ -81,6 +87,23 @@ int DownloadSchedule::TroubleRunning(std::int64_t now) const {
 int DownloadSchedule::Cap(Place host) const {
     const PlaceRecord& p = Record(host);
     return !p.answered || p.slow ? 1 : p.pace.Limit();
+}
+
+bool DownloadSchedule::OthersLeft(int entry) const {
+    if (next_ <= count_) return true;
+    const Place host = At(entry).host;
+    const PlaceRecord& p = Record(host);
+    if (!p.fresh.empty() || !p.failed.empty()) return true;
+    const auto ofHost = [&](int other) { return other != entry && At(other).host == host; };
+    return std::any_of(running_.begin(), running_.end(), ofHost) ||
+           std::any_of(pauses_.begin(), pauses_.end(),
+                       [&](auto& pause) { return ofHost(pause.second); });
+}
+
+void DownloadSchedule::Served(PlaceRecord& p, std::int64_t now) {
+    ++p.served;
+    p.servedAt = now;
+    p.refusedSinceServed = 0;
 }
 
 bool DownloadSchedule::MayStart(Place host, std::int64_t now, bool room) const {
@@ -154,6 +177,17 @@ bool DownloadSchedule::TakeProbe(Place host, int& entry) {
     return true;
 }
 
+template <typename Which>
+bool DownloadSchedule::TakeProbeOf(const Which& which, std::int64_t now, bool room, int& entry,
+                                   Place& probed) {
+    for (Place h = 1; h < health_.Count(); ++h)
+        if (Out(h) && which(Record(h)) && MayProbe(h, now, room) && TakeProbe(h, entry)) {
+            probed = h;
+            return true;
+        }
+    return false;
+}
+
 DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     const auto start = [this](int entry, Place probed) {
         At(entry).probed = probed;
@@ -161,9 +195,14 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     };
     const auto look = [this] { return Step{Step::Kind::Look, next_, -1}; };
     int entry = 0;
+    Place probed = -1;
+    const Outages::State folder = health_.StateOf(Outages::kSaveFolder);
+    // A save folder given up gives up the rest of the list: its entries are looked at, each
+    // given up and named.
+    if (folder == Outages::State::GivenUp) return next_ <= count_ ? look() : Step{};
     // While the save folder is out, its probe is the only attempt: an entry of a host that may
     // take it (a file it saves ends both outages).
-    if (health_.StateOf(Outages::kSaveFolder) != Outages::State::Up) {
+    if (folder == Outages::State::Out) {
         if (!health_.ProbeDue(Outages::kSaveFolder, now) ||
             health_.Probes(Outages::kSaveFolder) >= kProbesAtOnce)
             return {};
@@ -180,12 +219,17 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     }
     // Worked out once for the pass: whether the attempts in trouble leave room for one more.
     const bool room = RoomForTrouble(now);
-    for (Place h = 1; h < health_.Count(); ++h)
-        if (Out(h) && MayProbe(h, now, room) && TakeProbe(h, entry)) return start(entry, h);
+    // The probes of hosts that answered before come first: a file of theirs ends an outage.
+    if (TakeProbeOf([](const PlaceRecord& p) { return p.answered; }, now, room, entry, probed))
+        return start(entry, probed);
     const auto may = [&](Place h) { return MayStart(h, now, room); };
     if (TakeWaiting(false, may, entry, room)) return start(entry, -1);
     if (next_ <= count_) return look();
     if (TakeWaiting(true, may, entry, room)) return start(entry, -1);
+    // Those of hosts that never answered come last: however many such hosts are out, the URLs
+    // that may go, and the first attempts of hosts not yet tried, go before them.
+    if (TakeProbeOf([](const PlaceRecord& p) { return !p.answered; }, now, room, entry, probed))
+        return start(entry, probed);
     return {};
 }
 
@@ -212,9 +256,11 @@ void DownloadSchedule::Started(int entry, std::int64_t now) {
     e.startedAt = now;
     e.movedAt = now;
     e.answered = false;
-    e.savesAtStart = p.saves;
+    e.servedCounted = false;
+    e.servedAtStart = p.served;
     ++starts_;
     ++p.running;
+    p.tried = true;
     running_.push_back(entry);
     e.paced = e.probed < 0;
     if (e.paced)
@@ -226,27 +272,35 @@ void DownloadSchedule::Started(int entry, std::int64_t now) {
 int DownloadSchedule::Allowed(int entry) const {
     const Entry& e = At(entry);
     const PlaceRecord& p = Record(e.host);
-    // Refusals for load while the host saved files since the first of them.
-    if (!e.failed || !e.onlyLoad || p.saves <= e.savesAtFailure) return attemptsMax_;
+    // Refusals for load while the host served since the first of them.
+    if (!e.failed || e.nonLoad > 0 || p.served <= e.servedAtFailure) return attemptsMax_;
     return AttemptsAgainstBadLuck(attemptsMax_, p.firstRefused, p.firstAnswers);
 }
 
 int DownloadSchedule::AttemptsAgainstBadLuck(int attemptsMax, int refused, int answers) {
     // As many attempts as make a run of refusals that long unlikely at the host's share of
-    // refused first attempts (with a prior of one in kPriorAnswers).
-    const double share = (refused + 1.0) / (answers + kPriorAnswers);
+    // refused first attempts (with a prior of one in kPriorAnswers), taken a standard error high:
+    // a share measured low would lose a file now and then.
+    const double seen = (refused + 1.0) / (answers + kPriorAnswers);
+    const double share =
+        std::min(seen + std::sqrt(seen * (1 - seen) / (answers + kPriorAnswers)), kHighestShare);
     const int needed = static_cast<int>(std::ceil(std::log(kBadLuck) / std::log(share)));
     return std::max(attemptsMax, std::min(needed, kMaxAttemptsOfBadLuck));
 }
 
-void DownloadSchedule::Answered(int entry, std::int64_t now) {
+void DownloadSchedule::Answered(int entry, std::int64_t now, bool served) {
     Entry& e = At(entry);
     if (e.status != Status::Running) return;
     e.answered = true;
     e.movedAt = std::max(e.movedAt, now);
     PlaceRecord& p = Record(e.host);
+    if (!p.answered) p.firstAnswerAt = now;
     p.answered = true;
     p.slow = false;
+    if (served && !e.servedCounted) {
+        e.servedCounted = true;
+        Served(p, now);
+    }
 }
 
 void DownloadSchedule::Progressed(int entry, std::int64_t at) {
@@ -270,11 +324,10 @@ void DownloadSchedule::Saved(int entry, std::int64_t now) {
     PlaceRecord& p = Record(e.host);
     PlaceRecord& folder = Record(Outages::kSaveFolder);
     if (!e.failed) ++p.firstAnswers;
+    if (!p.answered) p.firstAnswerAt = now;
     p.answered = true;
     p.slow = false;
-    ++p.saves;
-    p.lastSaveAt = now;
-    ++folder.saves;
+    if (!e.servedCounted) Served(p, now);
     p.charged.clear();
     folder.charged.clear();
     for (const Place place : health_.Saved(e.host, now)) OutageEnded(place);
@@ -288,25 +341,32 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
     Finish(entry);
     const Place host = e.host;
     PlaceRecord& p = Record(host);
-    // A URL that failed before, and whose host has saved files since that failed attempt began,
-    // fails on its own: its failures say nothing of the host's health or load.
-    const bool own = e.savesAtFailure >= 0 && p.saves > e.savesAtFailure;
-    if (e.savesAtFailure < 0) e.savesAtFailure = e.savesAtStart;
-    // Nor does a failure while other URLs of the host saved, during the attempt or just before
-    // its end: the host was serving.
-    const bool savedMeanwhile =
-        p.saves > e.savesAtStart || (p.saves > 0 && now - p.lastSaveAt <= kServingMs);
-    // The host saves files: it saved one since the URL's last failure (at all, for its first).
-    const bool servedSince = p.saves > std::max<long>(e.savesAtLastFailure, 0);
-    e.savesAtLastFailure = p.saves;
-    const bool load = IsLoad(why);
-    const bool up = health_.StateOf(host) == Outages::State::Up;
-    bool costs = true;
-    if (load) {
-        if (!e.failed) {
-            ++p.firstAnswers;
-            ++p.firstRefused;
-        }
+    FailureFacts facts;
+    facts.why = why;
+    facts.placeOut = Out(why == AttemptFailure::Saving ? Outages::kSaveFolder : host);
+    facts.hostAnswered = p.answered;
+    facts.hostServes =
+        p.served > e.servedAtStart || (p.served > 0 && now - p.servedAt <= kServingMs);
+    facts.failedWhileServed = e.failedWhileServed;
+    if (IsLoad(why)) p.refusedSinceServed = std::min(p.refusedSinceServed + 1, kRefusalsInDoubt);
+    facts.refusedSinceServed = p.refusedSinceServed;
+    facts.quietMs = now - (p.served > 0 ? p.servedAt : p.firstAnswerAt);
+    facts.retryAfter = retryAfterMs >= 0;
+    facts.servedSinceLastFailure = p.served > std::max<long>(e.servedAtLastFailure, 0);
+    facts.servedSinceFirstFailure = e.servedAtFailure >= 0 && p.served > e.servedAtFailure;
+    facts.othersLeft = OthersLeft(entry);
+    facts.urlOnlyLoad = e.nonLoad == 0;
+    const FailureVerdict v = ClassifyFailure(facts);
+
+    // A first attempt refused for its host's load, or that found no server, counts towards the
+    // host's share of such quick failures, which the attempts against bad luck follow; a stall or
+    // a time-out, which holds a control long, always counts against the list's attempts.
+    const bool ofHost = v.load || why == AttemptFailure::Connection;
+    if (ofHost && !v.explained && !e.failed) {
+        ++p.firstAnswers;
+        ++p.firstRefused;
+    }
+    if (v.load) {
         if (retryAfterMs >= 0) {
             const std::int64_t kept = p.pace.Hold(now, retryAfterMs);
             WriteActivityLog(health_.NameOf(host) + " asks for no request within " +
@@ -315,36 +375,36 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
                              std::to_string((kept + 999) / 1000) + " s.");
         }
         // Whether slowing helps, the pace finds out; a host that is out is not served.
-        if (e.paced) LogPace(host, p.pace.Refused(e.paceStart, up, p.running));
-        // A request refused for its timing (429) while the host serves others costs nothing.
-        if (why == AttemptFailure::Throttled && servedSince && up) costs = false;
+        if (e.paced)
+            LogPace(host, p.pace.Refused(e.paceStart, health_.StateOf(host) == Outages::State::Up,
+                                         p.running));
     }
-    if (!load) e.onlyLoad = false;
-    e.failed = true;
+    // An attempt that stalled or met its time-out held a control long: its URL goes behind the
+    // others and probes pass it over, whatever explains it.
     if (why == AttemptFailure::Stalled || why == AttemptFailure::Silent) {
         e.stalled = true;
         p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
     }
 
-    const Place place = why == AttemptFailure::Saving ? Outages::kSaveFolder : host;
-    const bool connection = why == AttemptFailure::Connection || why == AttemptFailure::Saving;
-    // Failures of the kinds that an outage brings (a URL's own, a body broken off say, are not).
-    const bool ofOutage =
-        connection || load || why == AttemptFailure::Silent || why == AttemptFailure::Stalled;
-    if (Out(place)) {
-        if (ofOutage) costs = false;  // the outage explains it
-    } else if (health_.StateOf(place) == Outages::State::Up) {
-        const bool tells = connection || (!own && !savedMeanwhile && ofOutage);
-        // A host that never answered, and let an attempt wait its whole time-out, is out.
-        const bool conclusive = why == AttemptFailure::Silent && !p.answered;
-        if (tells && health_.Failed(place, entry, connection, now, conclusive)) {
-            costs = false;
-            OutageBegan(place);
+    const Place place = v.of == FailureVerdict::Of::SaveFolder ? Outages::kSaveFolder : host;
+    bool began = false;
+    if (!v.explained && v.of != FailureVerdict::Of::Url &&
+        health_.StateOf(place) == Outages::State::Up)
+        began = health_.Failed(place, entry, v.fromOneUrl, now, v.conclusive);
+    if (began) {
+        OutageBegan(place, why, v.conclusive);
+    } else if (!v.explained) {
+        // The URL's own record: an outage explains none of this failure.
+        if (v.of == FailureVerdict::Of::Url && facts.hostServes)
+            e.failedWhileServed = std::min(e.failedWhileServed + 1, kOwnRefusals);
+        if (e.servedAtFailure < 0) e.servedAtFailure = e.servedAtStart;
+        e.servedAtLastFailure = p.served;
+        e.failed = true;
+        if (v.costs) {
+            ++e.attempts;
+            if (!ofHost) ++e.nonLoad;
+            Record(place).charged.emplace_back(entry, ofHost);
         }
-    }
-    if (costs) {
-        ++e.attempts;
-        Record(place).charged.push_back(entry);
     }
     if (GivenUp(host)) {
         GiveUpWithHost(entry);
@@ -357,17 +417,26 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
                          " URL=" + e.url);
         return;
     }
-    // Refusals that the host's load explains while it saves other files are no reason to wait
-    // longer each time.
-    const std::int64_t pause = e.onlyLoad && p.saves > e.savesAtFailure
-                                   ? timings_.firstRetryPauseMs
-                                   : RetryPause(e.attempts + 1);
+    // A URL whose failure an outage explains waits for its end; refusals that the host's load
+    // explains while it serves others are no reason to wait longer each time.
+    const std::int64_t pause = began || v.explained ? 0
+                               : v.shortPause
+                                   ? Varied(timings_.firstRetryPauseMs, entry, ++e.pauses)
+                                   : Varied(RetryPause(e.attempts + 1), entry, ++e.pauses);
     if (pause <= 0) {
         Hold(entry);
         return;
     }
     e.status = Status::Pausing;
     pauses_.emplace(now + pause, entry);
+}
+
+std::int64_t DownloadSchedule::Varied(std::int64_t pause, int entry, int nth) {
+    // Between three quarters and five quarters of the pause, at a point that varies from URL to
+    // URL and from pause to pause: retries at a fixed rhythm would meet a server that is up and
+    // down at that rhythm in its down time every time.
+    const double point = std::fmod(entry * kGoldenRatio + nth * kSquareRootOf2, 1.0);
+    return static_cast<std::int64_t>(static_cast<double>(pause) * (0.75 + 0.5 * point));
 }
 
 std::int64_t DownloadSchedule::RetryPause(int attempt) const {
@@ -377,10 +446,15 @@ std::int64_t DownloadSchedule::RetryPause(int attempt) const {
     return std::min(pause, timings_.maxRetryPauseMs);
 }
 
-void DownloadSchedule::Refund(int entry) {
+void DownloadSchedule::Refund(int entry, bool load, Place place) {
     Entry& e = At(entry);
     if (e.attempts > 0) --e.attempts;
-    if (e.status == Status::GivenUp && e.givenUpIn < 0 && !GivenUp(e.host)) Hold(entry);
+    if (!load && e.nonLoad > 0) --e.nonLoad;
+    if (e.status == Status::GivenUp && e.givenUpIn < 0 && !GivenUp(e.host)) {
+        WriteActivityLog("Goes again, its failed attempts explained by the outage of " +
+                         health_.NameOf(place) + ": URL=" + e.url);
+        Hold(entry);
+    }
 }
 
 void DownloadSchedule::Hold(int entry) {
@@ -403,28 +477,51 @@ void DownloadSchedule::GiveUpWithHost(int entry) {
     GiveUp(entry, health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
 }
 
-void DownloadSchedule::OutageBegan(Place place) {
-    WriteActivityLog("Outage of " + health_.NameOf(place) + " after " +
-                     std::to_string(Outages::kFailedInARow) +
-                     (place == Outages::kSaveFolder ? " files in a row that could not be saved"
-                                                    : " failed attempts in a row") +
-                     ": its URLs wait while one of them is tried at growing intervals.");
+void DownloadSchedule::OutageBegan(Place place, AttemptFailure why, bool conclusive) {
+    const int failed = health_.InARow(place);
+    std::string text = "Outage of " + health_.NameOf(place) + " after " + std::to_string(failed);
+    if (place == Outages::kSaveFolder) {
+        text += failed == 1 ? " file that could not be saved"
+                            : " files in a row that could not be saved";
+    } else {
+        text += failed == 1 ? " failed attempt (" : " failed attempts in a row (the last: ";
+        switch (why) {
+            case AttemptFailure::Connection:
+                text += "no connection";
+                break;
+            case AttemptFailure::Silent:
+                text += "no answer within its time-out";
+                break;
+            case AttemptFailure::Stalled:
+                text += "its answer stalled";
+                break;
+            default:
+                text += "refused for load";
+                break;
+        }
+        text += conclusive ? "; the host never answered)" : ")";
+    }
+    WriteActivityLog(text + ": its URLs wait while one of them is tried at growing intervals.");
     // The attempts charged since the place's last saved file are explained: each refunded once.
-    std::vector<int> explained;
+    std::vector<std::pair<int, bool>> explained;
     explained.swap(Record(place).charged);
-    for (const int entry : explained) Refund(entry);
+    for (const auto& [entry, load] : explained) Refund(entry, load, place);
 }
 
 void DownloadSchedule::OutageEnded(Place place) {
     // A probe still under way is an attempt like the others now; the URLs given up in the
-    // outage go again.
+    // outage go again, each named as it was when it was given up.
     std::vector<int> back;
     for (int entry = 1; entry <= count_; ++entry) {
         Entry& e = At(entry);
         if (e.status == Status::Running && e.probed == place) e.probed = -1;
         if (e.status == Status::GivenUp && e.givenUpIn == place) back.push_back(entry);
     }
-    for (const int entry : back) Hold(entry);
+    for (const int entry : back) {
+        WriteActivityLog("Goes again after the outage of " + health_.NameOf(place) +
+                         ": URL=" + At(entry).url);
+        Hold(entry);
+    }
     std::size_t waiting = 0;
     for (Place h = 1; h < health_.Count(); ++h)
         if (Covers(place, h)) waiting += Record(h).fresh.size() + Record(h).failed.size();
@@ -476,19 +573,30 @@ std::vector<int> DownloadSchedule::Advance(std::int64_t now) {
         if (!e.answered) p.slow = true;
         p.troubleUntil = std::max(p.troubleUntil, now + kTroubleMemoryMs);
     }
-    // Where the attempts in trouble hold every control while another host's URL could go, the
-    // newest of them makes way.
+    // Where the attempts in trouble hold every control while a host that answers has a URL that
+    // could go (or the list has URLs not yet looked at), the newest of them makes way; where they
+    // have waited long and a host not yet tried has a URL, the newest of those that waited long.
     std::vector<int> stop;
-    if (TroubleRunning(now) < controls_ || !HealthyWaits(now)) return stop;
+    if (TroubleRunning(now) < controls_) return stop;
+    const bool forHealthy = HealthyWaits(now) || next_ <= count_;
+    if (!forHealthy && !UntriedWaits()) return stop;
     int newest = 0;
     for (const int entry : running_) {
         const Entry& e = At(entry);
         if (e.probed != Outages::kSaveFolder && InTrouble(e, now) &&
-            (newest == 0 || e.startedAt >= At(newest).startedAt))
+            (forHealthy || Stuck(e, now)) && (newest == 0 || e.startedAt >= At(newest).startedAt))
             newest = entry;
     }
     if (newest != 0) stop.push_back(newest);
     return stop;
+}
+
+bool DownloadSchedule::UntriedWaits() const {
+    for (Place h = 1; h < health_.Count(); ++h) {
+        const PlaceRecord& p = Record(h);
+        if (!p.tried && health_.StateOf(h) == Outages::State::Up && !p.fresh.empty()) return true;
+    }
+    return false;
 }
 
 void DownloadSchedule::Stopped(int entry) {
@@ -527,6 +635,7 @@ DownloadSchedule::Trouble DownloadSchedule::TroubleNow() const {
         if (Out(h)) {
             t.place = health_.NameOf(h);
             t.out = true;
+            t.probing = health_.Probes(h) > 0;
             t.nextProbeAt = std::max(health_.NextProbeAt(h), Record(h).pace.HeldUntil());
             return t;
         }
@@ -555,6 +664,12 @@ void DownloadSchedule::LogPace(Place host, HostPace::Change change) {
             return;
         case HostPace::Change::BackToFull:
             WriteActivityLog(name + " back to full.");
+            return;
+        case HostPace::Change::Floor:
+            WriteActivityLog(name + ": " +
+                             Percent(static_cast<int>(std::lround(100 * pace.Floor()))) +
+                             " of its answers are refused however slowly it is asked; only "
+                             "refusals beyond that lower its pace.");
             return;
         case HostPace::Change::Test:
             WriteActivityLog(name + " back to full for a test: " + Percent(pace.LowShare()) +

@@ -5,33 +5,40 @@
 // controls, and tells the schedule what became of each attempt. Nothing here waits, yields or
 // reads a clock: the caller gives the time.
 //
-// A URL's own trouble and its host's. A failure tells of the host when it found no server (a
-// refused or reset connection, a name that does not resolve), or when it met the time-out with
-// nothing received, stalled, or was refused for the host's load (429, 502, 503, 504), unless
-// other URLs of the host saved files during the attempt or within kServingMs of its end, or since
-// the URL's own first failure; of the save folder when the folder took no file. Such failures
-// may begin an outage (Outages; a host that never answered and let an attempt wait its whole
-// time-out is out at once). The attempts charged to a place's URLs since its last saved file,
-// and those of the outage's own kinds during it, are explained by it and cost nothing (each
-// refunded once), and URLs given up by their attempts go again. A failed URL goes again after a
-// pause (firstRetryPauseMs, doubling; the first pause each time where its failures were refusals
-// for load while its host saved files), behind the URLs that have not failed; its control takes
-// the next URL meanwhile. A URL is given up after the attempts its list allows, or, where every
-// failure of it was a refusal for load while its host saved files since the first of them, after
-// as many as make that run unlikely to be bad luck at the host's share of such answers to first
-// attempts (AttemptsAgainstBadLuck), so that a random share of refusals loses no URL. Refusals
-// for load of a host that is up go to its pace, which finds out whether slowing helps.
+// A URL's own trouble and its host's. Each failure is judged afresh from what is known of its
+// host when it fails (ClassifyFailure): it tells of the host when it found no server (a refused or
+// reset connection, a name that does not resolve), or when it met the time-out with nothing
+// received, stalled, or was refused for the host's load while the host served nothing during the
+// attempt or within kServingMs of its end, unless the URL failed often enough before while its
+// host served (kOwnStalls, kOwnRefusals: its failures are its own); of the save folder when the
+// folder took no file. Such failures may begin an outage (Outages; a host that never answered is
+// out at its first). A failure that an outage explains costs nothing and changes nothing of the
+// URL's own record; the attempts charged to a place's URLs since its last saved file are explained
+// by the outage they lead to (each refunded once), and URLs given up by their attempts go again. A
+// failed URL goes again after a pause (near firstRetryPauseMs, doubling, each varied between three
+// and five quarters of it; the first pause each time where its failures were refusals for load
+// while its host served), behind the URLs that have not failed; its control takes the next URL
+// meanwhile. A URL is given up after the attempts its list allows, or, where every failure of it
+// that counted was a refusal for load while its host served since the first of them, after as many
+// as make that run unlikely to be bad luck at the host's share of such answers to first attempts
+// (AttemptsAgainstBadLuck), so that a random share of refusals loses no URL. Refusals for load of a
+// host that is up go to its pace, which finds out whether slowing helps.
 //
 // Hosts in trouble. A host that has not answered yet in this run, or one of whose attempts has
 // waited slowAnswerMs for its head without it, has one attempt at a time (probes included) until
-// it answers. The attempts in trouble (of a host that is out, waits long for an answer or had an
-// attempt stuck within kTroubleMemoryMs; of a URL that stalled or waited its time-out before, or
-// was stopped; or that have not moved for slowAnswerMs themselves) hold together at most all
-// controls but one, where another host's URL could use it; where they hold every control while
-// another host's URL waits (or the list has URLs not yet looked at), the newest of them is stopped
-// and goes again later, at no cost, behind the URLs that have not failed, so that a healthy host
-// always moves. A probe whose answer has come and stalls holds no other probe back. While the
-// save folder is out, its probe is the only attempt.
+// it answers. The attempts in trouble (of a host that has not answered yet, is out, waits long for
+// an answer or had an attempt stuck within kTroubleMemoryMs; of a URL that stalled or waited its
+// time-out before, or was stopped; or that have not moved for slowAnswerMs themselves) hold
+// together at most all controls but one while a host that answers has a URL that could go, or the
+// list has URLs not yet looked at; where they hold every control while such a URL waits, the
+// newest of them is stopped and goes again later, at no cost, behind the URLs that have not
+// failed, so that a healthy host always moves. The probes of hosts that answered before go first;
+// those of hosts that never answered go after every other URL that may start. A probe whose
+// answer has come and stalls holds no other probe back. While the save folder is out, its probe is
+// the only attempt; once it is given up, the entries not yet looked at are looked at and given up.
+//
+// Every run ends: every URL is saved, or given up by its attempts or in the outage of its host or
+// of the save folder, each named in the log; a URL given up that goes again says so.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +48,7 @@
 #include <vector>
 
 #include "AttemptFailure.h"
+#include "FailureVerdict.h"
 #include "HostPace.h"
 #include "Outages.h"
 
@@ -50,10 +58,11 @@ class DownloadSchedule {
 public:
     using Place = Outages::Place;
     static constexpr std::int64_t kNever = Outages::kNever;
-    static constexpr int kMaxAttemptsOfBadLuck = 20;
+    static constexpr int kMaxAttemptsOfBadLuck = 40;
     static constexpr int kProbesAtOnce = 2;
-    // A host that saved a file this recently serves: a failure then tells nothing of its health.
-    static constexpr std::int64_t kServingMs = 2000;
+    // A host that sent an answer that is no refusal this recently serves: a failure then tells
+    // nothing of its health.
+    static constexpr std::int64_t kServingMs = 1000;
     // A host that had an attempt stuck counts as in trouble for so long afterwards.
     static constexpr std::int64_t kTroubleMemoryMs = 60000;
 
@@ -93,8 +102,10 @@ public:
     // least `attemptsMax`, and as many as make that run of refusals unlikely to be bad luck (one
     // in a million), at most kMaxAttemptsOfBadLuck.
     static int AttemptsAgainstBadLuck(int attemptsMax, int refused, int answers);
-    // The server answered the entry's attempt under way.
-    void Answered(int entry, std::int64_t now);
+    // The server answered the entry's attempt under way (a head, or a redirect); `served`: its
+    // answer came whole and is no refusal, so that the host serves from then on, before the file
+    // is written.
+    void Answered(int entry, std::int64_t now, bool served);
     // The body of the entry's attempt under way last moved then.
     void Progressed(int entry, std::int64_t at);
     // The entry's attempt saved its file, or failed; `retryAfterMs`: the delay its answer asked
@@ -118,6 +129,7 @@ public:
     struct Trouble {
         std::string place;
         bool out = false;
+        bool probing = false;  // a probe of it is under way
         std::int64_t nextProbeAt = 0;
         int limit = 0;
         std::int64_t gapMs = 0;
@@ -129,9 +141,11 @@ private:
     struct Entry {
         Status status = Status::Unlooked;
         Place host = -1;
-        int attempts = 0;      // charged to it
-        bool failed = false;   // it failed: it goes behind the entries that have not
-        bool onlyLoad = true;  // every failure a refusal for load
+        int attempts = 0;           // charged to it
+        int nonLoad = 0;            // ... that were no refusal for load nor a failure to connect
+        bool failed = false;        // it failed: it goes behind the entries that have not
+        int failedWhileServed = 0;  // its failures while its host served (at most kOwnRefusals)
+        int pauses = 0;             // its pauses before an attempt (bounded by its attempts)
         // An attempt of it stalled, met its deadline or was stopped: it goes behind the entries
         // that have not failed, and probes pass it over.
         bool stalled = false;
@@ -142,25 +156,32 @@ private:
         bool paced = false;         // its attempt under way went at its host's pace (no probe)
         HostPace::Start paceStart;  // how it started
         std::int64_t startedAt = 0;
-        long savesAtStart = 0;         // the host's saved files when its attempt started
-        long savesAtFailure = -1;      // ... when its first failed attempt started
-        long savesAtLastFailure = -1;  // ... at its last failure
-        std::string url;               // as the log names it
+        bool servedCounted = false;     // its attempt under way counted as served
+        long servedAtStart = 0;         // the host's answers that were no refusal at its start
+        long servedAtFailure = -1;      // ... when its first failed attempt started
+        long servedAtLastFailure = -1;  // ... at its last failure
+        std::string url;                // as the log names it
     };
     struct PlaceRecord {
         explicit PlaceRecord(const HostPace& p) : pace(p) {}
         HostPace pace;
-        std::deque<int> fresh;   // waiting entries that never failed, in list order
-        std::deque<int> failed;  // waiting entries that failed
-        int running = 0;         // attempts under way (probes too)
-        bool answered = false;   // something of it answered in this run
-        bool slow = false;       // an attempt waited long for its head, and none answered since
+        std::deque<int> fresh;           // waiting entries that never failed, in list order
+        std::deque<int> failed;          // waiting entries that failed
+        int running = 0;                 // attempts under way (probes too)
+        bool answered = false;           // something of it answered in this run
+        std::int64_t firstAnswerAt = 0;  // ... first
+        bool tried = false;              // an attempt of it started
+        bool slow = false;  // an attempt waited long for its head, and none answered since
         std::int64_t troubleUntil = 0;  // an attempt of it was stuck not long before
-        long saves = 0;
-        std::int64_t lastSaveAt = 0;
-        int firstAnswers = 0;  // answers to first attempts, and refusals for load among them
+        long served = 0;                // answers that were no refusal for load
+        int refusedSinceServed = 0;     // refusals for load since (at most kRefusalsInDoubt)
+        std::int64_t servedAt = 0;      // ... the last of them
+        // Answers to first attempts, and refusals for load or failures to connect among them.
+        int firstAnswers = 0;
         int firstRefused = 0;
-        std::vector<int> charged;  // the entries charged for failures since its last saved file
+        // The entries charged for failures since its last saved file, and whether each was a
+        // refusal for load or a failure to connect.
+        std::vector<std::pair<int, bool>> charged;
     };
 
     Entry& At(int entry) { return entries_[static_cast<std::size_t>(entry)]; }
@@ -183,6 +204,8 @@ private:
     // Whether a host that is not in trouble has a URL that could go now, or the list has URLs
     // not yet looked at.
     bool HealthyWaits(std::int64_t now) const;
+    // Whether a host that no attempt went to yet has a URL waiting.
+    bool UntriedWaits() const;
     // Whether an attempt in trouble may take a free control: the attempts in trouble leave one
     // for the others, where another could use it.
     bool RoomForTrouble(std::int64_t now) const;
@@ -195,12 +218,20 @@ private:
     int TroubleRunning(std::int64_t now) const;
     // The attempts the host may have under way: one until it answers, else its pace's.
     int Cap(Place host) const;
+    // Whether other URLs of the entry's host wait, pause or run, or may come with the entries not
+    // yet looked at.
+    bool OthersLeft(int entry) const;
+    // The host's answer that is no refusal, at `now`.
+    void Served(PlaceRecord& p, std::int64_t now);
     // Whether an attempt (no probe) of the host may start now; `room`: RoomForTrouble.
     bool MayStart(Place host, std::int64_t now, bool room) const;
     // Whether a probe of the out host may start now; `room`: RoomForTrouble.
     bool MayProbe(Place host, std::int64_t now, bool room) const;
     // Whether the host may carry the save folder's probe now.
     bool MayCarry(Place host, std::int64_t now) const;
+    // Takes a probe of an out host for which `which` holds, where one may start now.
+    template <typename Which>
+    bool TakeProbeOf(const Which& which, std::int64_t now, bool room, int& entry, Place& probed);
     // Takes the waiting entry with the lowest number among the hosts for which `may` holds, of
     // those that never failed or of those that did; one that held a control long before only
     // where the attempts in trouble leave `room`.
@@ -213,11 +244,11 @@ private:
     void Hold(int entry);
     // The attempt under way of the entry is over.
     void Finish(int entry);
-    void Refund(int entry);
+    void Refund(int entry, bool load, Place place);
     void GiveUp(int entry, Place place);
     // Gives up the entry in the outage that gave up its host, or the save folder.
     void GiveUpWithHost(int entry);
-    void OutageBegan(Place place);
+    void OutageBegan(Place place, AttemptFailure why, bool conclusive);
     void OutageEnded(Place place);
     // Gives up the waiting and pausing entries of the place (all for the save folder).
     void GiveUpWaiting(Place place);
@@ -226,6 +257,8 @@ private:
     }
     void LogPace(Place host, HostPace::Change change);
     std::int64_t RetryPause(int attempt) const;
+    // The pause varied for the entry's nth pause.
+    static std::int64_t Varied(std::int64_t pause, int entry, int nth);
 
     int count_;
     int controls_;

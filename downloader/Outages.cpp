@@ -23,18 +23,18 @@ Outages::Place Outages::Add(const std::string& name) {
     return Count() - 1;
 }
 
-bool Outages::Failed(Place p, int entry, bool connection, std::int64_t now, bool conclusive) {
+bool Outages::Failed(Place p, int entry, bool fromOneUrl, std::int64_t now, bool conclusive) {
     Health& place = places_[Index(p)];
     if (place.state != State::Up) return false;
     if (++place.inARow == 1) {
         place.firstEntry = entry;
         place.severalUrls = false;
-        place.connection = false;
+        place.fromOneUrl = false;
     } else if (entry != place.firstEntry) {
         place.severalUrls = true;
     }
-    place.connection = place.connection || connection;
-    if (!conclusive && (place.inARow < kFailedInARow || !(place.connection || place.severalUrls)))
+    place.fromOneUrl = place.fromOneUrl || fromOneUrl;
+    if (!conclusive && (place.inARow < kFailedInARow || !(place.fromOneUrl || place.severalUrls)))
         return false;
     place.state = State::Out;
     place.outSince = now;

@@ -301,6 +301,7 @@ void ctlURLDownload::TransferEnded(const TransferOutcome& outcome) {
         return;
     }
     StopWatch();
+    emit answerWhole();
     Inet1_StateChanged(kComplete);
 }
 

@@ -157,6 +157,8 @@ signals:
     // The server answered the attempt (the head of an answer, or a redirect, came): once an
     // attempt, before its end.
     void answerBegan();
+    // The attempt's final answer came whole and is no refusal: its file is to be written.
+    void answerWhole();
     // The attempt ended: ProcessResult became 2 (saved) or 3 (error).
     void attemptEnded();
 

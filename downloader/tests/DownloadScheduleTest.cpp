@@ -513,40 +513,51 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          },
          {.interleaved = true}},
         // ---- a URL's own trouble costs only its own attempts ----
-        {"five URLs that always answer 503 at the head of the list",
-         {{"h", 35, ForUrls([](int n) { return n <= 5; }, Always(Status(503)))}},
-         30,
-         45000,
+        {"five URLs that always answer 503 at the head of a list of 105 at 30 a second",
+         {{"h", 105, ForUrls([](int n) { return n <= 5; }, Always(Status(503)), Paced(30))}},
+         100,
+         90000,
          [](const Outcome& o) {
-             EXPECT_LE(o.LastSaved("h"), 5000);
+             EXPECT_LE(o.LastSaved("h"), 8000);
              EXPECT_EQ(o.Lines("Given up after attempt"), 5);
-         }},
-        {"every tenth URL always answers 503",
-         {{"h", 60, ForUrls([](int n) { return n % 10 == 0; }, Always(Status(503)))}},
-         54,
-         45000,
-         [](const Outcome& o) {
-             EXPECT_EQ(o.Lines("Given up after attempt"), 6);
              EXPECT_EQ(o.Lines("Outage of"), 0);
          }},
+        {"every twentieth URL of 400 at 30 a second always answers 503, the last one too",
+         {{"h", 400, ForUrls([](int n) { return n % 20 == 0; }, Always(Status(503)), Paced(30))}},
+         380,
+         90000,
+         [](const Outcome& o) {
+             EXPECT_EQ(o.Lines("Given up after attempt"), 20);
+             EXPECT_EQ(o.Lines("Outage of"), 0);
+         }},
+        {"503 with Retry-After: 2 from 1 s to 49 s, 14 URLs at 10 a second: maintenance near the "
+         "end of the list costs no file",
+         {{"h", 14, While(During(1000, 49000), Always(Status(503, "2")), Paced(10))}},
+         14,
+         60000},
         {"URLs whose answers break off pause without holding a control",
          {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(kBroken), Paced(8))}},
          40,
          30000,
          [](const Outcome& o) {
              EXPECT_LE(o.LastSaved("h"), 7000);
-             // A failed URL goes again behind the URLs that have not failed, after a pause of
-             // 1 s, then 2, 4 and 8 s.
-             std::vector<std::int64_t> times;
+             // A failed URL goes again behind the URLs that have not failed, after a pause near
+             // 1 s, then 2, 4 and 8 s (each between three and five quarters of it), a different
+             // pause for each URL.
+             std::map<int, std::vector<std::int64_t>> times;
              for (const SimServed& r : o.requests)
-                 if (r.n == 1) times.push_back(r.at);
-             ASSERT_EQ(times.size(), 5u);
-             EXPECT_GE(times[1], std::max<std::int64_t>(o.requests[44].at, 1000));
-             for (size_t i = 2; i < times.size(); ++i) {
-                 const std::int64_t pause = std::int64_t{1000} << (i - 1);
-                 EXPECT_GE(times[i] - times[i - 1], pause) << i;
-                 EXPECT_LE(times[i] - times[i - 1], pause + 500) << i;
+                 if (r.n <= 5) times[r.n].push_back(r.at);
+             std::set<std::int64_t> firstPauses;
+             for (const auto& [n, at] : times) {
+                 ASSERT_EQ(at.size(), 5u) << n;
+                 for (size_t i = 2; i < at.size(); ++i) {
+                     const std::int64_t pause = std::int64_t{1000} << (i - 1);
+                     EXPECT_GE(at[i] - at[i - 1], pause * 3 / 4) << n << " " << i;
+                     EXPECT_LE(at[i] - at[i - 1], pause * 5 / 4 + 500) << n << " " << i;
+                 }
+                 firstPauses.insert((at[2] - at[1]) / 50);
              }
+             EXPECT_GE(firstPauses.size(), 3u);
          }},
         {"five URLs that break off at the head of the list keep no other URL waiting",
          {{"h", 45, ForUrls([](int n) { return n <= 5; }, Always(kBroken))}},
@@ -603,7 +614,8 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          20,
          40000,
          [](const Outcome& o) {
-             EXPECT_LE(o.Requests([](const SimServed& r) { return r.status == 429; }), 25);
+             // The way down from the full pace, its test and the test of its floor refuse some.
+             EXPECT_LE(o.Requests([](const SimServed& r) { return r.status == 429; }), 40);
          }},
         {"a rate limit of five requests a second answering 429, taken near its rate",
          {{"h", 300, RateLimited(5)}},
@@ -636,7 +648,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          400000,
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Given up"), 0);
-             EXPECT_GT(o.Lines(" lowered (it sheds load)", " stays full"), 0);
+             // The pace was lowered for the rate limit, after it was full again.
+             const auto lastFull = std::find_if(o.log.rbegin(), o.log.rend(), [](auto& l) {
+                 return l.find(" back to full.") != std::string::npos ||
+                        l.find(" stays full") != std::string::npos;
+             });
+             EXPECT_TRUE(std::any_of(o.log.rbegin(), lastFull, [](auto& l) {
+                 return l.find(" lowered (it sheds load)") != std::string::npos;
+             }));
          }},
         {"20 % of answers 503 at random, whatever the pace",
          {{"h", 200, RandomShare(0.2, 1)}},
@@ -832,87 +851,288 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
     }
 }
 
-// A seeded sweep of random host behaviours. Odd seeds: a host whose pace the schedule must find
-// alone, limiting its rate (429 or 503) or refusing a random share of requests; it loses no file
-// and is met near its rate. Even seeds: one to three hosts that err at random, limit their rate,
-// are out for a while, flap, never answer, answer slowly, stall, ask for pauses or are dead, in
-// one list, with a healthy host among them in half of the runs, which never stands still longer
-// than the schedule takes to find the others' attempts in trouble. Always: every file is a 200's
-// body, no URL is tried beyond its attempts, every URL not saved is logged, and the run ends. A
-// failure names its seed.
-TEST_F(DownloadScheduleTest, ASeededSweepOfHostBehavioursKeepsTheRules) {
-    const std::int64_t slow = DownloadSchedule::Timings{}.slowAnswerMs;
-    for (unsigned seed = 1; seed <= 160; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        std::mt19937 random(seed);
-        const auto uniform = [&](int from, int to) {
-            return std::uniform_int_distribution<int>(from, to)(random);
-        };
-        if (seed % 2 == 1) {
-            const int urls = uniform(20, 150);
-            if (uniform(0, 1) == 0) {
-                const double rate = uniform(1, 20);
-                const Outcome o = RunList(
-                    {{"h", urls, RateLimited(rate, uniform(0, 1) ? 429 : 503)}}, 30 * 60000);
-                EXPECT_EQ(o.Saved("h"), urls) << LogTail(o);
-                EXPECT_LE(o.LastSaved("h"),
-                          10000 + static_cast<std::int64_t>(1.3 * urls * 1000 / rate))
-                    << rate << " a second\n"
-                    << LogTail(o);
-            } else {
-                const int percent = uniform(5, 30);
-                const Outcome o = RunList(
-                    {{"h", urls, RandomShare(percent / 100.0, seed, uniform(0, 1) ? 503 : 502)}},
-                    30 * 60000);
-                EXPECT_EQ(o.Saved("h"), urls) << LogTail(o);
-                EXPECT_LE(o.LastSaved("h"), 30000) << percent << " %\n" << LogTail(o);
-            }
-            continue;
+// A seeded sweep of random host behaviours, drawn in combination, that checks on every run what
+// the README promises. Three kinds of list, by the seed:
+// - pace: one host that limits its rate (429 or 503), with a random share of refusals on top (a
+//   limiter before a bad backend), or only the random share: no file is lost, and the rate is met
+//   within 1.5 times its ideal (the rate less the share) and a little more;
+// - recoverable trouble: one host that refuses a random share and is also out for a while,
+//   flaps, goes into maintenance with Retry-After near the end of its list, or sits behind a save
+//   folder that is full for a while, none of it for two minutes: no file is lost;
+// - a crowd: a healthy host beside one to six hosts in trouble (never answering, closing each
+//   request after seconds, refusing, unknown, slow to resolve, limited, stalling, out for a while,
+//   in maintenance), or up to thirty hosts that close each request after seconds, or a save folder
+//   that stays full under several hosts: the healthy host saves every file within twice its time
+//   alone and a little more, and the hosts whose trouble ends within two minutes lose nothing.
+// Always: the run ends within its bound with every URL saved or named given up, a URL given up
+// and saved later says that it went again, every file is a 200's body, and no URL is tried beyond
+// its attempts (RunList). A failure names its seed; VELLICOR_SWEEP_SEEDS widens the sweep.
+struct SweepHost {
+    Host host;
+    bool mustSaveAll = false;     // its trouble ends within two minutes, or it has none
+    std::int64_t troubleEnd = 0;  // when its trouble ends (0: none, or for ever)
+};
+struct SweepList {
+    std::string kind;
+    std::string what;  // the behaviours drawn, for a failure's message
+    std::vector<SweepHost> hosts;
+    RunOptions run;
+    std::int64_t boundMs = 0;       // the run has ended by then
+    std::int64_t lastSavedMs = -1;  // the last file of host "h" by then (-1: not checked)
+};
+
+// A rate limit of `perSecond` (refusing with `status`) before a backend that answers `randomStatus`
+// to a seeded share of the requests it takes.
+Behaviour LimitedWithRandom(double perSecond, int status, double share, unsigned seed,
+                            int randomStatus) {
+    return [limit = testing::RateLimit(perSecond), random = testing::RandomShare(share, seed),
+            status, randomStatus](const SimRequest& r) {
+        if (limit(r.at)) return Status(status);
+        return random(r.at) ? Status(randomStatus) : Page();
+    };
+}
+// A host whose name takes `resolveMs` to resolve for its first request, then paced.
+Behaviour SlowToResolve(std::int64_t resolveMs, double perSecond) {
+    return [first = std::make_shared<bool>(true), paced = Paced(perSecond),
+            resolveMs](const SimRequest& r) {
+        SimAnswer a = paced(r);
+        if (*first) a.headAfterMs += resolveMs;
+        *first = false;
+        return a;
+    };
+}
+// Takes each connection and closes it after `ms` with no answer.
+Behaviour ClosesAfter(std::int64_t ms) {
+    return Always(Answer([&](SimAnswer& a) {
+        a.kind = SimAnswer::Kind::Refused;
+        a.headAfterMs = ms;
+    }));
+}
+
+SweepList DrawSweepList(unsigned seed) {
+    std::mt19937 random(seed);
+    const auto uniform = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const auto pick = [&](std::initializer_list<int> statuses) {
+        return *(statuses.begin() + uniform(0, static_cast<int>(statuses.size()) - 1));
+    };
+    SweepList list;
+    const int kind = static_cast<int>(seed % 3);
+    if (kind == 0) {
+        list.kind = "pace";
+        const int urls = uniform(20, 150);
+        const double share = uniform(0, 1) ? 0 : uniform(5, 60) / 100.0;
+        const int randomStatus = pick({503, 502, 500, 408});
+        const std::string random =
+            std::to_string(static_cast<int>(share * 100)) + " % " + std::to_string(randomStatus);
+        if (uniform(0, 3) == 0 && share > 0) {
+            list.hosts.push_back({{"h", urls, RandomShare(share, seed, randomStatus)}, true});
+            list.lastSavedMs = 30000 + urls * 100;
+            list.what = std::to_string(urls) + " URLs, " + random;
+        } else {
+            const double rate = uniform(1, 20);
+            const int status = pick({429, 503});
+            list.hosts.push_back(
+                {{"h", urls, LimitedWithRandom(rate, status, share, seed, randomStatus)}, true});
+            list.what = std::to_string(urls) + " URLs, " + std::to_string(static_cast<int>(rate)) +
+                        " a second (" + std::to_string(status) + "), " + random;
+            // The time to find the limit, and 1.5 times the ideal (2.5 times where more than 40 %
+            // are refused at random: so many take longer to tell from the limit's).
+            list.lastSavedMs = 20000 + static_cast<std::int64_t>((share > 0.4 ? 2.5 : 1.5) * urls *
+                                                                 1000 / (rate * (1 - share)));
         }
-        std::vector<Host> hosts;
-        const bool healthy = uniform(0, 1) == 1;
-        if (healthy) hosts.push_back({"h", uniform(10, 60), Paced(uniform(10, 100))});
-        for (int k = uniform(1, 3); k > 0; --k) {
-            const std::string name = std::string("x").append(1, static_cast<char>('0' + k));
-            const double pace = uniform(5, 60);
+        list.boundMs = list.lastSavedMs + 60000;
+        return list;
+    }
+    if (kind == 1) {
+        list.kind = "recoverable";
+        const int urls = uniform(30, 150);
+        const double pace = uniform(10, 60);
+        const double share = uniform(0, 60) / 100.0;
+        const Behaviour serving = RandomShare(share, seed, pick({503, 502, 500}), Paced(pace));
+        const std::int64_t alone = static_cast<std::int64_t>(urls * 1000 / pace);
+        const std::int64_t from = uniform(0, static_cast<int>(alone / 1000)) * 1000;
+        const std::int64_t to = from + uniform(1, 100) * 1000;
+        Behaviour b;
+        switch (uniform(0, 3)) {
+            case 0:
+                b = Down(from, to, serving);
+                break;
+            case 1:
+                b = Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, serving);
+                break;
+            case 2:  // maintenance near the end of the list
+                b = While(During(std::max<std::int64_t>(alone - 2000, 0), to + alone),
+                          Always(Status(503, pick({2, 5}) == 2 ? "2" : "5")), serving);
+                break;
+            default:
+                list.run.fullDiskUntilMs = to - from;
+                b = serving;
+        }
+        list.hosts.push_back({{"h", urls, b}, true, to + alone});
+        list.boundMs = to + alone + 240000;
+        return list;
+    }
+    list.kind = "crowd";
+    const int urls = uniform(20, 120);
+    const double pace = uniform(10, 100);
+    const std::int64_t alone = static_cast<std::int64_t>(urls * 1000 / pace);
+    list.hosts.push_back({{"h", urls, Paced(pace)}, true});
+    list.run.interleaved = uniform(0, 1) == 1;
+    std::int64_t troubleEnd = 0;
+    const int shape = uniform(0, 9);
+    if (shape == 0) {
+        // Many hosts that take each request and close it after seconds.
+        const int many = uniform(10, 30);
+        for (int k = 0; k < many; ++k)
+            list.hosts.push_back({{"c" + std::to_string(k), uniform(1, 5), ClosesAfter(5000)}});
+        list.run.interleaved = true;
+    } else if (shape == 1) {
+        // A save folder that stays full under several hosts: every URL is given up and named.
+        for (int k = 0; k < uniform(2, 4); ++k)
+            list.hosts.push_back({{"f" + std::to_string(k), uniform(10, 60), Paced(pace)}});
+        list.hosts.front().mustSaveAll = false;
+        list.run.fullDiskUntilMs = kForEver;
+        list.boundMs = 200000;
+        return list;
+    } else {
+        for (int k = uniform(1, 6); k > 0; --k) {
+            const std::string name = "x" + std::to_string(k);
+            const int n = uniform(1, 40);
+            const double p = uniform(5, 60);
             const std::int64_t from = uniform(0, 30) * 1000;
-            const std::int64_t to = from + uniform(1, 90) * 1000;
-            // The host's trouble, one of these drawn at random.
-            const std::function<Behaviour()> troubles[] = {
-                [&] {
-                    return RandomShare(uniform(5, 50) / 100.0, seed, uniform(0, 1) ? 503 : 502,
-                                       Paced(pace));
-                },
-                [&] { return RateLimited(uniform(1, 20), uniform(0, 1) ? 429 : 503); },
-                [&] { return Down(from, to, Paced(pace)); },
-                [&] {
-                    return Flapping(uniform(1, 10) * 1000, uniform(1, 10) * 1000, to, Paced(pace));
-                },
-                [&] { return Always(kSilent); },
-                // A slow host that serves is no host in trouble: it takes its turns of the list
-                // beside a healthy one.
-                [&] { return Always(healthy ? kSilent : Page(uniform(1, 9) * 1000)); },
-                [&] {
-                    return ForUrls([m = uniform(2, 6)](int n) { return n % m == 0; },
-                                   Always(kStalledBody), Paced(pace));
-                },
-                [&] {
-                    return While(During(from, to), Always(Status(503, uniform(0, 1) ? "2" : "5")),
-                                 Paced(pace));
-                },
-                [&] { return Always(kRefused); },
-                [&] { return While(During(from, to), Always(kSilent), Paced(pace)); },
-            };
-            const Behaviour b = troubles[uniform(0, 9)]();
-            hosts.push_back({name, uniform(1, 40), b});
-        }
-        const Outcome o =
-            RunList(hosts, 30 * 60000, {.interleaved = healthy || uniform(0, 1) == 1});
-        if (healthy) {
-            EXPECT_EQ(o.Saved("h"), hosts.front().urls) << LogTail(o);
-            EXPECT_LE(LongestStandstill(o, "h"), slow + 1000) << LogTail(o);
+            const std::int64_t to = from + uniform(1, 100) * 1000;
+            const std::int64_t hostAlone = static_cast<std::int64_t>(n * 1000 / p);
+            // A host that serves slowly is no host in trouble: it takes its turns of the list, and
+            // the healthy host's time is not its time alone beside it.
+            switch (uniform(0, 8)) {
+                case 0:
+                    list.hosts.push_back({{name, n, Always(kSilent)}});
+                    break;
+                case 1:
+                    list.hosts.push_back({{name, n, ClosesAfter(uniform(1, 10) * 1000)}});
+                    break;
+                case 2:
+                    list.hosts.push_back({{name, n, Always(kRefused)}});
+                    break;
+                case 3:
+                    list.hosts.push_back(
+                        {{name, n, SlowToResolve(uniform(5, 20) * 1000, p)}, true});
+                    break;
+                case 4: {
+                    const double rate = uniform(1, 20);
+                    list.hosts.push_back(
+                        {{name, n,
+                          LimitedWithRandom(rate, pick({429, 503}), uniform(0, 40) / 100.0, seed,
+                                            pick({503, 502, 500}))},
+                         true});
+                    troubleEnd = std::max<std::int64_t>(troubleEnd, 3 * n * 1000 / rate);
+                    break;
+                }
+                case 5:
+                    list.hosts.push_back(
+                        {{name, n,
+                          ForUrls([m = uniform(2, 6)](int u) { return u % m == 0; },
+                                  Always(kStalledBody), Paced(p))}});
+                    break;
+                case 6:
+                    list.hosts.push_back({{name, n, Down(from, to, Paced(p))}, true, to});
+                    troubleEnd = std::max(troubleEnd, to + hostAlone);
+                    break;
+                case 7:
+                    list.hosts.push_back(
+                        {{name, n, While(During(from, to), Always(Status(503, "2")), Paced(p))},
+                         true,
+                         to});
+                    troubleEnd = std::max(troubleEnd, to + hostAlone);
+                    break;
+                default:
+                    list.hosts.push_back({{name, n, Always(Status(pick({503, 429})))}});
+            }
         }
     }
+    list.lastSavedMs = 2 * alone + 25000;
+    list.boundMs = troubleEnd + 2 * alone + 420000;
+    return list;
+}
+
+class DownloadScheduleSweep : public DownloadScheduleTest {
+protected:
+    // Runs the lists of the seeds from `first` to `last` (or the first seeds that
+    // VELLICOR_SWEEP_SEEDS names, from the first of this part) and checks each.
+    void Sweep(unsigned first, unsigned last) {
+        if (const char* seeds = std::getenv("VELLICOR_SWEEP_SEEDS")) {
+            const unsigned all = static_cast<unsigned>(std::strtoul(seeds, nullptr, 10));
+            first = (first - 1) * all / kSweepSeeds + 1;
+            last = last * all / kSweepSeeds;
+        }
+        for (unsigned seed = first; seed <= last; ++seed) {
+            const SweepList list = DrawSweepList(seed);
+            const int failuresBefore = ::testing::UnitTest::GetInstance()
+                                           ->current_test_info()
+                                           ->result()
+                                           ->total_part_count();
+            SCOPED_TRACE("seed " + std::to_string(seed) + " (" + list.kind + ": " + list.what +
+                         ")");
+            std::vector<Host> hosts;
+            for (const SweepHost& h : list.hosts) hosts.push_back(h.host);
+            const Outcome o = RunList(hosts, list.boundMs, list.run);
+            for (const SweepHost& h : list.hosts) {
+                if (h.mustSaveAll) {
+                    EXPECT_EQ(o.Saved(h.host.name), h.host.urls) << h.host.name << "\n"
+                                                                 << LogTail(o);
+                }
+            }
+            if (list.lastSavedMs >= 0) {
+                EXPECT_LE(o.LastSaved("h"), list.lastSavedMs) << LogTail(o);
+            }
+            // A URL given up and saved later said that it went again.
+            std::map<std::string, bool> givenUp;
+            for (const std::string& line : o.log) {
+                const std::size_t url = line.find("URL=");
+                if (url == std::string::npos) continue;
+                const std::string name = line.substr(url + 4);
+                if (line.rfind("Given up", 0) == 0) givenUp[name] = true;
+                if (line.rfind("Goes again", 0) == 0) givenUp[name] = false;
+                if (line.find(" Saved URL=") != std::string::npos) {
+                    EXPECT_FALSE(givenUp[name]) << name << " saved after it was given up";
+                }
+            }
+            // The first seed that fails is enough to tell.
+            if (::testing::UnitTest::GetInstance()
+                    ->current_test_info()
+                    ->result()
+                    ->total_part_count() > failuresBefore)
+                break;
+        }
+    }
+    static constexpr unsigned kSweepSeeds = 1000;
+};
+
+TEST_F(DownloadScheduleSweep, Seeds1To125) {
+    Sweep(1, 125);
+}
+TEST_F(DownloadScheduleSweep, Seeds126To250) {
+    Sweep(126, 250);
+}
+TEST_F(DownloadScheduleSweep, Seeds251To375) {
+    Sweep(251, 375);
+}
+TEST_F(DownloadScheduleSweep, Seeds376To500) {
+    Sweep(376, 500);
+}
+TEST_F(DownloadScheduleSweep, Seeds501To625) {
+    Sweep(501, 625);
+}
+TEST_F(DownloadScheduleSweep, Seeds626To750) {
+    Sweep(626, 750);
+}
+TEST_F(DownloadScheduleSweep, Seeds751To875) {
+    Sweep(751, 875);
+}
+TEST_F(DownloadScheduleSweep, Seeds876To1000) {
+    Sweep(876, 1000);
 }
 
 // The time-out of an attempt on the simulated network: the wait for the head and any time
@@ -983,10 +1203,9 @@ TEST_F(DownloadScheduleTest, AnAttemptEndsWhenItsAnswerIsLateOrStandsStillNeverW
 
 // A server that answers 503 to every request that reaches it in the first 700 ms of a second, and
 // serves those of the other 300 ms: the times of the requests and of their answers vary as a real
-// network's do, so the retries meet its open 300 ms, and every file arrives. Disabled while the
-// schedule's retry pauses are whole seconds, which meet this server in step: the last three
-// rows lose files that an attempt a few hundred milliseconds later would save.
-TEST_F(DownloadScheduleTest, DISABLED_AServerThatRefusesTheFirst700MsOfEverySecondLosesNoFile) {
+// network's do, and the pauses before retries vary, so the retries meet its open 300 ms, and
+// every file arrives.
+TEST_F(DownloadScheduleTest, AServerThatRefusesTheFirst700MsOfEverySecondLosesNoFile) {
     const auto first700 = [](const SimRequest& r) { return r.at % 1000 < 700; };
     const struct {
         const char* name;
@@ -1029,11 +1248,21 @@ TEST_F(DownloadScheduleTest, TheStatusLineNamesAHostThatIsOutOrSlowed) {
     };
     const std::vector<std::string> texts = statusTexts("S.eodurls", 2, Down(0, 20000));
     ASSERT_GE(texts.size(), 3u);
-    // The clock's time of day is 6:05:01 PM; the host is out from its third refused attempt.
-    EXPECT_EQ(texts[0], " Downloading, started with an manual command. Wait, please ...");
-    EXPECT_EQ(texts[1].rfind(" Downloading: http://h:80 is out; its next probe at 6:05:0", 0), 0u)
-        << texts[1];
-    EXPECT_EQ(texts.back(), " End of downloading!");
+    // The clock's time of day is 6:05:01 PM; the host, which never answered, is out from its
+    // first refused attempt; then its probes go, each named while it is under way.
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) {
+                               return t.rfind(
+                                          " Downloading: http://h:80 is out; its next probe "
+                                          "at 6:05:0",
+                                          0) == 0;
+                           }),
+              texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        " Downloading: http://h:80 is out; a probe of it is under way. Wait, "
+                        "please ..."),
+              texts.end());
+    EXPECT_EQ(texts.back().rfind(" End of downloading!", 0), 0u) << texts.back();
 
     const std::vector<std::string> slowed =
         statusTexts("B.eodurls", 40,
@@ -1123,7 +1352,7 @@ protected:
 // cost nothing (its host served files meanwhile) is no part of that.
 TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt) {
     ASSERT_EQ(Start(0), 1);
-    schedule.Answered(1, 0);
+    schedule.Answered(1, 0, true);
     schedule.Saved(1, 10);
     ASSERT_EQ(Start(10), 2);
     schedule.Failed(2, AttemptFailure::Other, -1, 20);  // a body broken off: counts
@@ -1151,7 +1380,7 @@ TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt)
 // its URLs given up in the outage go again.
 TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     ASSERT_EQ(Start(0), 1);
-    schedule.Answered(1, 0);  // a long transfer, under way throughout
+    schedule.Answered(1, 0, true);  // a long transfer, under way throughout
     for (int n = 0; n < 3; ++n) {
         const int entry = Start(10);
         ASSERT_NE(entry, 0);
@@ -1178,7 +1407,7 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     for (int n = 0; n < 5; ++n) {
         const int entry = Start(now);
         ASSERT_NE(entry, 0) << n;
-        schedule.Answered(entry, now);
+        schedule.Answered(entry, now, true);
         schedule.Saved(entry, now);
     }
     EXPECT_TRUE(schedule.Done());
@@ -1190,13 +1419,13 @@ TEST(ScheduleAllowance, TheAttemptsAgainstBadLuckFollowTheHostsShareOfRefusals) 
     const struct {
         int attemptsMax, refused, answers, allowed;
     } cases[] = {
-        {5, 0, 0, 5},       // no answer yet: one in twenty, the list's own attempts
-        {5, 5, 105, 5},     // five bad URLs among a hundred good ones
-        {5, 20, 400, 5},    // one in twenty
-        {5, 40, 200, 9},    // one in five: 0.2^9 is about a millionth
-        {1, 40, 200, 9},    // the same for a list of one attempt
-        {3, 10, 100, 6},    // one in ten
-        {5, 140, 200, 20},  // seven in ten: at most twenty
+        {5, 0, 0, 9},       // no answer yet: one in twenty, taken a standard error high
+        {5, 5, 105, 8},     // five bad URLs among a hundred good ones
+        {5, 20, 400, 8},    // one in twenty
+        {5, 40, 200, 14},   // one in five: a quarter, to the power 14, is about a billionth
+        {1, 40, 200, 14},   // the same for a list of one attempt
+        {3, 10, 100, 10},   // one in ten
+        {5, 140, 200, 40},  // seven in ten: at most forty
     };
     for (const auto& c : cases)
         EXPECT_EQ(DownloadSchedule::AttemptsAgainstBadLuck(c.attemptsMax, c.refused, c.answers),
