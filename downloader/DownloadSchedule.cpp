@@ -219,15 +219,17 @@ DownloadSchedule::Step DownloadSchedule::Next(std::int64_t now) {
     }
     // Worked out once for the pass: whether the attempts in trouble leave room for one more.
     const bool room = RoomForTrouble(now);
-    // The probes of hosts that answered before come first: a file of theirs ends an outage.
-    if (TakeProbeOf([](const PlaceRecord& p) { return p.answered; }, now, room, entry, probed))
+    // Probes come first: a file of theirs ends an outage. Those of hosts that never answered give
+    // way to the first attempts of hosts not yet tried: however many such hosts are out, the
+    // others are tried.
+    const bool untried = UntriedWaits();
+    if (TakeProbeOf([untried](const PlaceRecord& p) { return p.answered || !untried; }, now, room,
+                    entry, probed))
         return start(entry, probed);
     const auto may = [&](Place h) { return MayStart(h, now, room); };
     if (TakeWaiting(false, may, entry, room)) return start(entry, -1);
     if (next_ <= count_) return look();
     if (TakeWaiting(true, may, entry, room)) return start(entry, -1);
-    // Those of hosts that never answered come last: however many such hosts are out, the URLs
-    // that may go, and the first attempts of hosts not yet tried, go before them.
     if (TakeProbeOf([](const PlaceRecord& p) { return !p.answered; }, now, room, entry, probed))
         return start(entry, probed);
     return {};
@@ -308,12 +310,12 @@ void DownloadSchedule::Progressed(int entry, std::int64_t at) {
     if (e.status == Status::Running) e.movedAt = std::max(e.movedAt, at);
 }
 
-void DownloadSchedule::Finish(int entry) {
+void DownloadSchedule::Finish(int entry, bool told) {
     Entry& e = At(entry);
     PlaceRecord& p = Record(e.host);
     if (p.running > 0) --p.running;
     running_.erase(std::find(running_.begin(), running_.end(), entry));
-    if (e.probed >= 0) health_.ProbeEnded(e.probed);
+    if (e.probed >= 0) health_.ProbeEnded(e.probed, told);
 }
 
 void DownloadSchedule::Saved(int entry, std::int64_t now) {
@@ -338,7 +340,8 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
                               std::int64_t now) {
     Entry& e = At(entry);
     if (e.status != Status::Running) return;
-    Finish(entry);
+    // A probe of the save folder that its host refused did not reach the folder.
+    Finish(entry, e.probed != Outages::kSaveFolder || why == AttemptFailure::Saving);
     const Place host = e.host;
     PlaceRecord& p = Record(host);
     FailureFacts facts;
@@ -392,7 +395,7 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
         health_.StateOf(place) == Outages::State::Up)
         began = health_.Failed(place, entry, v.fromOneUrl, now, v.conclusive);
     if (began) {
-        OutageBegan(place, why, v.conclusive);
+        OutageBegan(place, why, !p.answered);
     } else if (!v.explained) {
         // The URL's own record: an outage explains none of this failure.
         if (v.of == FailureVerdict::Of::Url && facts.hostServes)
@@ -477,7 +480,7 @@ void DownloadSchedule::GiveUpWithHost(int entry) {
     GiveUp(entry, health_.StateOf(host) == Outages::State::GivenUp ? host : Outages::kSaveFolder);
 }
 
-void DownloadSchedule::OutageBegan(Place place, AttemptFailure why, bool conclusive) {
+void DownloadSchedule::OutageBegan(Place place, AttemptFailure why, bool neverAnswered) {
     const int failed = health_.InARow(place);
     std::string text = "Outage of " + health_.NameOf(place) + " after " + std::to_string(failed);
     if (place == Outages::kSaveFolder) {
@@ -499,7 +502,7 @@ void DownloadSchedule::OutageBegan(Place place, AttemptFailure why, bool conclus
                 text += "refused for load";
                 break;
         }
-        text += conclusive ? "; the host never answered)" : ")";
+        text += neverAnswered ? "; the host never answered)" : ")";
     }
     WriteActivityLog(text + ": its URLs wait while one of them is tried at growing intervals.");
     // The attempts charged since the place's last saved file are explained: each refunded once.

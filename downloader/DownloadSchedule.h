@@ -242,13 +242,13 @@ private:
     bool TakeProbe(Place host, int& entry);
     // The entry waits for its host (its pace, its outage) or a control, at the back of its queue.
     void Hold(int entry);
-    // The attempt under way of the entry is over.
-    void Finish(int entry);
+    // The attempt under way of the entry is over; `told`: where it probed a place, it reached it.
+    void Finish(int entry, bool told = true);
     void Refund(int entry, bool load, Place place);
     void GiveUp(int entry, Place place);
     // Gives up the entry in the outage that gave up its host, or the save folder.
     void GiveUpWithHost(int entry);
-    void OutageBegan(Place place, AttemptFailure why, bool conclusive);
+    void OutageBegan(Place place, AttemptFailure why, bool neverAnswered);
     void OutageEnded(Place place);
     // Gives up the waiting and pausing entries of the place (all for the save folder).
     void GiveUpWaiting(Place place);

@@ -39,6 +39,7 @@ bool Outages::Failed(Place p, int entry, bool fromOneUrl, std::int64_t now, bool
     place.state = State::Out;
     place.outSince = now;
     place.probes = 0;
+    place.lastProbeTold = true;
     place.slot = 1;
     place.slotStart = now;
     ++place.outages;
@@ -48,6 +49,13 @@ bool Outages::Failed(Place p, int entry, bool fromOneUrl, std::int64_t now, bool
 
 std::vector<Outages::Place> Outages::Saved(Place host, std::int64_t now) {
     std::vector<Place> ended;
+    if (places_[Index(kSaveFolder)].state == State::Out)
+        // The hosts that are out were not probed while the folder was: their limits start anew.
+        for (Health& place : places_)
+            if (place.state == State::Out) {
+                place.outBefore += now - place.outSince;
+                place.outSince = now;
+            }
     for (const Place p : {kSaveFolder, host}) {
         Health& place = places_[Index(p)];
         place.inARow = 0;
@@ -62,7 +70,13 @@ std::vector<Outages::Place> Outages::Saved(Place host, std::int64_t now) {
 
 bool Outages::ProbeDue(Place p, std::int64_t now) const {
     const Health& place = places_[Index(p)];
-    return place.state == State::Out && now >= place.nextProbeAt && now < LimitAt(place);
+    return place.state == State::Out && now >= place.nextProbeAt && now < EndAt(place);
+}
+
+std::int64_t Outages::EndAt(const Health& place) const {
+    // A place whose last probe did not reach it is probed on, up to twice its limit.
+    const std::int64_t limit = LimitAt(place);
+    return place.lastProbeTold ? limit : limit + (limit - place.outSince);
 }
 
 void Outages::ProbeStarted(Place p, std::int64_t now) {
@@ -75,9 +89,10 @@ void Outages::ProbeStarted(Place p, std::int64_t now) {
     place.nextProbeAt = ProbeTimeOf(place);
 }
 
-void Outages::ProbeEnded(Place p) {
+void Outages::ProbeEnded(Place p, bool told) {
     Health& place = places_[Index(p)];
     if (place.probes > 0) --place.probes;
+    place.lastProbeTold = told;
 }
 
 std::int64_t Outages::SlotMs(int slot) const {
@@ -108,7 +123,9 @@ std::vector<Outages::Place> Outages::Expire(std::int64_t now) {
     std::vector<Place> expired;
     for (Place p = 0; p < Count(); ++p) {
         Health& place = places_[Index(p)];
-        if (place.state != State::Out || place.probes > 0 || now < LimitAt(place)) continue;
+        if (place.state != State::Out || place.probes > 0 || now < EndAt(place)) continue;
+        // While the save folder is out, no probe goes to a host: its limit waits for the folder.
+        if (p != kSaveFolder && places_[Index(kSaveFolder)].state == State::Out) continue;
         place.outBefore += now - place.outSince;
         place.runLimit = place.outBefore >= timings_.runOutageLimitMs;
         place.state = State::GivenUp;
@@ -120,8 +137,7 @@ std::vector<Outages::Place> Outages::Expire(std::int64_t now) {
 std::int64_t Outages::NextLimit(std::int64_t now) const {
     std::int64_t next = kNever;
     for (const Health& place : places_)
-        if (place.state == State::Out && LimitAt(place) > now)
-            next = std::min(next, LimitAt(place));
+        if (place.state == State::Out && EndAt(place) > now) next = std::min(next, EndAt(place));
     return next;
 }
 

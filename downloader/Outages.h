@@ -62,9 +62,10 @@ public:
     // Whether the place is out, its probe time has come and its limit has not.
     bool ProbeDue(Place place, std::int64_t now) const;
     std::int64_t NextProbeAt(Place place) const { return places_[Index(place)].nextProbeAt; }
-    // A probe of the place starts (the next one falls due a pause later), and ends.
+    // A probe of the place starts (the next one falls due a pause later), and ends; `told`: it
+    // reached the place (a probe of the save folder whose host refused it did not).
     void ProbeStarted(Place place, std::int64_t now);
-    void ProbeEnded(Place place);
+    void ProbeEnded(Place place, bool told = true);
     int Probes(Place place) const { return places_[Index(place)].probes; }
     // Gives up the places whose outage reached its limit and has no probe under way; returns
     // them.
@@ -93,7 +94,8 @@ private:
         std::int64_t slotStart = 0;  // when it begins
         int outages = 0;             // of the run
         std::int64_t nextProbeAt = 0;
-        int probes = 0;  // under way
+        int probes = 0;             // under way
+        bool lastProbeTold = true;  // the last probe that ended reached the place
     };
 
     static std::size_t Index(Place place) { return static_cast<std::size_t>(place); }
@@ -101,6 +103,9 @@ private:
     std::int64_t SlotMs(int slot) const;
     std::int64_t ProbeTimeOf(const Health& place) const;
     std::int64_t LimitAt(const Health& place) const;
+    // When the place is given up at the earliest: its limit, or twice it where its last probe did
+    // not reach it.
+    std::int64_t EndAt(const Health& place) const;
 
     Timings timings_;
     std::vector<Health> places_;

@@ -981,6 +981,7 @@ SweepList DrawSweepList(unsigned seed) {
     list.hosts.push_back({{"h", urls, Paced(pace)}, true});
     list.run.interleaved = uniform(0, 1) == 1;
     std::int64_t troubleEnd = 0;
+    std::int64_t stalling = 0;
     const int shape = uniform(0, 9);
     if (shape == 0) {
         // Many hosts that take each request and close it after seconds.
@@ -1030,12 +1031,15 @@ SweepList DrawSweepList(unsigned seed) {
                     troubleEnd = std::max<std::int64_t>(troubleEnd, 3 * n * 1000 / rate);
                     break;
                 }
-                case 5:
-                    list.hosts.push_back(
-                        {{name, n,
-                          ForUrls([m = uniform(2, 6)](int u) { return u % m == 0; },
-                                  Always(kStalledBody), Paced(p))}});
+                case 5: {
+                    // Each URL that stalls pays its attempts of 20 s and more, four at a time.
+                    const int m = uniform(2, 6);
+                    list.hosts.push_back({{name, n,
+                                           ForUrls([m](int u) { return u % m == 0; },
+                                                   Always(kStalledBody), Paced(p))}});
+                    stalling += n / m * 5 * 25000 / 4;
                     break;
+                }
                 case 6:
                     list.hosts.push_back({{name, n, Down(from, to, Paced(p))}, true, to});
                     troubleEnd = std::max(troubleEnd, to + hostAlone);
@@ -1053,7 +1057,7 @@ SweepList DrawSweepList(unsigned seed) {
         }
     }
     list.lastSavedMs = 2 * alone + 25000;
-    list.boundMs = troubleEnd + 2 * alone + 420000;
+    list.boundMs = troubleEnd + stalling + 2 * alone + 420000;
     return list;
 }
 
