@@ -6,23 +6,22 @@
 // reads a clock: the caller gives the time.
 //
 // A URL's own trouble and its host's. Each failure is judged afresh from what is known of its
-// host when it fails (ClassifyFailure): it tells of the host when it found no server (a refused or
-// reset connection, a name that does not resolve), or when it met the time-out with nothing
-// received, stalled, or was refused for the host's load while the host served nothing during the
-// attempt or within kServingMs of its end, unless the URL failed often enough before while its
-// host served (kOwnStalls, kOwnRefusals: its failures are its own); of the save folder when the
-// folder took no file. Such failures may begin an outage (Outages; a host that never answered is
-// out at its first). A failure that an outage explains costs nothing and changes nothing of the
-// URL's own record; the attempts charged to a place's URLs since its last saved file are explained
-// by the outage they lead to (each refunded once), and URLs given up by their attempts go again. A
-// failed URL goes again after a pause (near firstRetryPauseMs, doubling, each varied between three
-// and five quarters of it; the first pause each time where its failures were refusals for load
-// while its host served), behind the URLs that have not failed; its control takes the next URL
+// host when it fails (ClassifyFailure, which says the rule): a failure while the host serves is
+// the URL's own; one that found no server, a refusal of a host quiet for a while or in maintenance,
+// or (from several URLs) a time-out or a stall while the host serves nothing tells of the host; a
+// file the folder did not take tells of the save folder. Such failures may begin an outage
+// (Outages). A failure that an outage explains costs nothing and changes nothing of the URL's own
+// record; the attempts charged to a place's URLs since its last saved file are explained by the
+// outage they lead to (each refunded once), and URLs given up by their attempts go again. A failed
+// URL goes again after a pause (near firstRetryPauseMs, doubling, each varied between three and
+// five quarters of it; the first pause each time where its failures were refusals for load while
+// its host served), behind the URLs that have not failed; its control takes the next URL
 // meanwhile. A URL is given up after the attempts its list allows, or, where every failure of it
-// that counted was a refusal for load while its host served since the first of them, after as many
-// as make that run unlikely to be bad luck at the host's share of such answers to first attempts
-// (AttemptsAgainstBadLuck), so that a random share of refusals loses no URL. Refusals for load of a
-// host that is up go to its pace, which finds out whether slowing helps.
+// that counted was a refusal for load or a failure to connect while its host served since the
+// first of them, after as many as make that run unlikely to be bad luck at the host's share of
+// such answers to first attempts (AttemptsAgainstBadLuck), so that a random share of refusals
+// loses no URL. Refusals for load of a host that is up go to its pace, which finds out whether
+// slowing helps.
 //
 // Hosts in trouble. A host that has not answered yet in this run, or one of whose attempts has
 // waited slowAnswerMs for its head without it, has one attempt at a time (probes included) until
@@ -32,10 +31,11 @@
 // together at most all controls but one while a host that answers has a URL that could go, or the
 // list has URLs not yet looked at; where they hold every control while such a URL waits, the
 // newest of them is stopped and goes again later, at no cost, behind the URLs that have not
-// failed, so that a healthy host always moves. The probes of hosts that answered before go first;
-// those of hosts that never answered go after every other URL that may start. A probe whose
-// answer has come and stalls holds no other probe back. While the save folder is out, its probe is
-// the only attempt; once it is given up, the entries not yet looked at are looked at and given up.
+// failed, so that a healthy host always moves; so is the newest that waited slowAnswerMs where a
+// host not yet tried waits. Probes go first, but those of hosts that never answered give way to
+// the first attempts of hosts not yet tried. A probe whose answer has come and stalls holds no
+// other probe back. While the save folder is out, its probe is the only attempt; once it is given
+// up, the entries not yet looked at are looked at and given up.
 //
 // Every run ends: every URL is saved, or given up by its attempts or in the outage of its host or
 // of the save folder, each named in the log; a URL given up that goes again says so.

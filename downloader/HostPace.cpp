@@ -39,18 +39,20 @@ constexpr double kUnknownFloor = 0.3;
 // The starts of the last kSavedStartsKept files saved: their two closest tell how far apart the
 // host's limit takes requests.
 constexpr std::size_t kSavedStartsKept = 20;
+// Fewer than this tell little: a lowering toward them goes a quarter longer, not twice as long.
+constexpr std::size_t kFewSavedStarts = 5;
 // Where slowing helps and the floor is not known, it is tested: kJudgedAnswers answers (or those
 // of kFloorMs, kLeastFloorAnswers at least) at kFloorTestSlowing times the interval of the two
 // closest files saved (no rate limit that took those refuses these), but at most
-// kLongestFloorGapMs apart (a rate limit of one request in more than that is rare). A test whose
-// slow pace refuses kBeyondAnyFloor, no less than the full pace, is slowed again (kFloorSlowing
-// times the interval): a share that high is a limit lower still.
+// kLongestFloorGapMs apart (a rate limit of one request in more than that is rare).
 constexpr std::int64_t kFloorMs = 6000;
 constexpr int kLeastFloorAnswers = 8;
 constexpr std::int64_t kFloorTestSlowing = 2;
 constexpr std::int64_t kLongestFloorGapMs = 2000;
-constexpr double kBeyondAnyFloor = kMaxFloor;
-constexpr std::int64_t kFloorSlowing = 2;
+// A floor this high, tested where no two files saved told how far apart the limit takes
+// requests, is tested again twice as far apart (up to kLongestFloorGapMs) before it is taken: the
+// slow pace may be beyond a limit lower still.
+constexpr double kDoubtedFloor = 0.4;
 // A verdict keeps the lowered pace while its share stays within this of the floor.
 constexpr double kNearFloor = 0.3;
 // The excess of refusals over the floor: each answer counts against the floor and this slack, so
@@ -144,9 +146,13 @@ void HostPace::CountFloor(bool refused) {
 
 HostPace::Change HostPace::Saved(const Start& start) {
     lastAnsweredStart_ = start.at;
-    savedStarts_.insert(std::upper_bound(savedStarts_.begin(), savedStarts_.end(), start.at),
-                        start.at);
-    if (savedStarts_.size() > kSavedStartsKept) savedStarts_.pop_front();
+    // Files of the floor test came through as far apart as the test asked them: they tell nothing
+    // of how close the limit takes them.
+    if (start.phase != Phase::Floor) {
+        savedStarts_.insert(std::upper_bound(savedStarts_.begin(), savedStarts_.end(), start.at),
+                            start.at);
+        if (savedStarts_.size() > kSavedStartsKept) savedStarts_.pop_front();
+    }
     loweredInARow_ = 0;
     savedLowered_ = savedLowered_ || start.phase == Phase::Lowered;
     if (start.phase == Phase::Lowered)
@@ -185,7 +191,12 @@ HostPace::Change HostPace::Refused(const Start& start, bool serving, int underWa
     if (!serving) return Change::None;
     CountFloor(start, true);
     Change change = Judge(start, true);
-    if (mode_ == Mode::Pace && BeyondFloor(true)) {
+    // Closer than the closest files saved lately, where the pace tries whether the limit lets it
+    // nearer, it takes a refusal more beyond a floor to go back: one of a host that refuses at
+    // random now and then tells little there.
+    if (mode_ == Mode::Pace && BeyondFloor(true) &&
+        (gap_ == 0 || gap_ >= ShortestSavedGap() || FloorOrGuess() <= 0 ||
+         excess_ >= kExcess + 1 - FloorOrGuess() - kSlack)) {
         streak_ = 0;
         if (Lower(start.seq)) change = Change::Lowered;
     }
@@ -295,6 +306,9 @@ HostPace::Change HostPace::JudgeTest(std::int64_t at) {
                 std::clamp((shortest > 0 ? shortest : testGap_) * kFloorTestSlowing,
                            timings_.firstGapMs, std::min(kLongestFloorGapMs, timings_.maxGapMs)));
         mode_ = Mode::Floor;
+        // Without a saved interval to go by, the slow pace may itself go beyond the limit.
+        floorInDoubt_ = shortest <= 0;
+        floorAnswers_ = floorRefused_ = 0;
     }
     loweredInARow_ = 0;
     loweredAfter_ = lastSeq_;
@@ -307,21 +321,36 @@ HostPace::Change HostPace::JudgeFloor(const Start& start) {
         (answers_ < kLeastFloorAnswers || start.at - windowFrom_ < kFloorMs))
         return Change::None;
     const double share = static_cast<double>(refused_) / answers_;
-    if (!SlowingHelps(static_cast<double>(testRefused_) / testAnswers_, testAnswers_, share,
-                      answers_, kHelpsZ)) {
-        // A slow pace that refuses nearly everything may still be beyond a low limit: slower
-        // again. Where a slow pace refuses as much as the full one otherwise, slowing does not
-        // help.
-        if (share >= kBeyondAnyFloor && gap_ < timings_.maxGapMs) {
-            SetPace(limit_, std::min(gap_ * kFloorSlowing, timings_.maxGapMs));
-            return Change::None;
-        }
-        return RandomFound(testRefused_ + refused_, testAnswers_ + answers_);
+    const bool helps = SlowingHelps(static_cast<double>(testRefused_) / testAnswers_, testAnswers_,
+                                    share, answers_, kHelpsZ);
+    // Slowed again, a pace that refuses as much as the slow one before: that one was above the
+    // limit already, and both tell the floor, or that the refusals are random.
+    if (floorAnswers_ > 0 && !SlowingHelps(static_cast<double>(floorRefused_) / floorAnswers_,
+                                           floorAnswers_, share, answers_, kHelpsZ)) {
+        if (!helps)
+            return RandomFound(testRefused_ + floorRefused_ + refused_,
+                               testAnswers_ + floorAnswers_ + answers_);
+        return FloorFound(floorRefused_ + refused_, floorAnswers_ + answers_);
     }
+    // A slow pace that still refuses this much, where no files saved told how far apart the limit
+    // takes requests, may be beyond a limit lower still: slower again, judged against this one.
+    const std::int64_t slowest = std::min(kLongestFloorGapMs, timings_.maxGapMs);
+    if (floorInDoubt_ && share >= kDoubtedFloor && gap_ < slowest) {
+        floorAnswers_ = answers_;
+        floorRefused_ = refused_;
+        SetPace(limit_, std::min(gap_ * kFloorTestSlowing, slowest));
+        return Change::None;
+    }
+    // A slow pace that refuses as much as the full one: slowing does not help.
+    if (!helps) return RandomFound(testRefused_ + refused_, testAnswers_ + answers_);
+    return FloorFound(refused_, answers_);
+}
+
+HostPace::Change HostPace::FloorFound(int refused, int answers) {
     // What the slow pace refused is the floor.
     held_ = kHeldFiles;
     belowLimit_.clear();
-    for (int n = 0; n < answers_; ++n) CountFloor(n < refused_);
+    for (int n = 0; n < answers; ++n) CountFloor(n < refused);
     floorKnown_ = true;
     testAfter_ = helped_ ? std::min(2 * testAfter_, kMaxTestAfter) : kJudgedAnswers;
     helped_ = true;
@@ -377,7 +406,7 @@ bool HostPace::Lower(std::uint64_t seq) {
     loweredAfter_ = lastSeq_;
     // Where files came through at longer intervals before, the limit lies near this one; a
     // lowering on the way down from far beyond the limit tells nothing of where it lies.
-    if (savesSinceLowering_ >= kSavesBeforeLimit && gap_ > 0) limitGap_ = gap_;
+    const bool limitFound = savesSinceLowering_ >= kSavesBeforeLimit && gap_ > 0;
     savesSinceLowering_ = 0;
     ++loweredInARow_;
     // A rate limit takes requests as far apart as the closest two that came through lately: the
@@ -395,8 +424,10 @@ bool HostPace::Lower(std::uint64_t seq) {
         savedStarts_.clear();
         gap = timings_.firstGapMs;
     } else if (shortest > gap_) {
-        gap = std::min(above, 2 * gap_);
+        // A few files saved far apart tell little of how close the limit takes them.
+        gap = std::min(above, savedStarts_.size() < kFewSavedStarts ? gap_ + gap_ / 4 : 2 * gap_);
         nearLimit = true;
+        if (limitFound) limitGap_ = gap_;
     } else if (shortest > 0 && (keptInARow_ < kKeptInARow || loweredInARow_ <= 1)) {
         // Taken for chance: the pace holds where it is, and its hold goes on as it was.
         ++keptInARow_;
@@ -406,6 +437,7 @@ bool HostPace::Lower(std::uint64_t seq) {
         keptInARow_ = 0;
         // Nor do those that came through before a limit that refuses at longer intervals.
         savedStarts_.clear();
+        if (limitFound) limitGap_ = gap_;
         gap = loweredInARow_ > 1 && !floorKnown_ ? gap_ * 2 : gap_ + gap_ / 4;
     }
     const int answers = answers_;

@@ -15,12 +15,14 @@
 // - The floor. Some refusals no slowing removes (a bad backend behind the limiter, say): their
 //   share is the floor, measured on the requests that went farther apart than the two closest
 //   files saved. Only refusals beyond it lower the pace: an excess of refusals over the floor is
-//   summed over the answers, and a refusal lowers the pace once it is more than one refusal.
+//   summed over the answers, and a refusal lowers the pace once it is more than one refusal (one
+//   more where the pace tries nearer than those two files: a random refusal there tells little).
 // - Whether it helps. Once the answers at the lowered pace hold refusals beyond the floor, the
 //   pace goes back to full for a test. Where the share refused at full pace is clearly above the
 //   share at the lowered pace (or the floor), slowing helps: the lowered pace comes back (after a
-//   test of the floor at a slow pace, where it is not known), for a minute at least and while its
-//   share stays near the floor. Otherwise the refusals are random: the host keeps its full pace
+//   test of the floor at a slow pace, where it is not known, slower again where no saved files
+//   told that pace was above the limit and it still refused much), for a minute at least and while
+//   its share stays near the floor. Otherwise the refusals are random: the host keeps its full pace
 //   (its refused URLs retry as trouble of their own) until far more are refused than their share.
 // - A Retry-After (at most retryAfterCapMs) holds every request to the host.
 // Every counter and interval is bounded: the intervals by maxGapMs, the counts of answers by the
@@ -111,6 +113,7 @@ private:
     Change JudgeRandom(bool refused);
     // The refusals are random, `refused` of `answers`: the host goes back to its full pace.
     Change RandomFound(int refused, int answers);
+    Change FloorFound(int refused, int answers);
     // The share of refusals that a refusal must go beyond to lower the pace.
     double FloorOrGuess() const;
     // Sums the excess of refusals over the floor; true when a refusal goes beyond it.
@@ -162,10 +165,13 @@ private:
     bool savedLowered_ = false;    // a file came through at a lowered pace
     std::int64_t windowFrom_ = 0;  // the start of the first answer counted in the window
     bool helped_ = false;          // the last test found that slowing helps
-    int testAfter_ = 0;            // lowered answers that its verdict covers at least
-    int sinceTest_ = 0;            // lowered answers since that test (bounded)
-    std::int64_t testAt_ = 0;      // the start of the last test
-    int testLimit_ = 0;            // the lowered pace before the test
+    bool floorInDoubt_ = false;    // the floor test's pace may go beyond the limit
+    int floorAnswers_ = 0;         // the floor test before it went slower
+    int floorRefused_ = 0;
+    int testAfter_ = 0;        // lowered answers that its verdict covers at least
+    int sinceTest_ = 0;        // lowered answers since that test (bounded)
+    std::int64_t testAt_ = 0;  // the start of the last test
+    int testLimit_ = 0;        // the lowered pace before the test
     std::int64_t testGap_ = 0;
     int lowShare_ = 0;
     int fullShare_ = 0;
