@@ -48,6 +48,7 @@ TarquelRun::TarquelRun(const fs::path& folder, const fs::path& program, const st
 RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, double capSeconds,
                        const std::function<void(double seconds)>& watch) {
     count_ = count;
+    url_ = url;
     std::string list;
     for (int i = 1; i <= count; ++i)
         list += "SaveTo(" + std::to_string(i) + ".html):" + url(i) + "\r\n";
@@ -120,6 +121,37 @@ int TarquelRun::LogLines(const std::string& text, const std::string& also) const
     for (std::string line; std::getline(in, line);)
         n += line.find(text) != std::string::npos &&
              (also.empty() || line.find(also) != std::string::npos);
+    return n;
+}
+
+std::set<std::string> TarquelRun::GivenUpUrls() const {
+    std::set<std::string> urls;
+    std::ifstream in(folder_ / "Tarquel.log");
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find("URL=");
+        if (line.find("Given up") == std::string::npos || at == std::string::npos) continue;
+        std::string url = line.substr(at + 4);
+        while (!url.empty() && (url.back() == '\r' || url.back() == ' ')) url.pop_back();
+        urls.insert(url);
+    }
+    return urls;
+}
+
+int TarquelRun::GivenUp(const Among& among) const {
+    const std::set<std::string> named = GivenUpUrls();
+    int n = 0;
+    for (int i = 1; i <= count_; ++i) n += (!among || among(i)) && named.count(url_(i)) > 0;
+    return n;
+}
+
+int TarquelRun::Unnamed(const Among& among) const {
+    const std::set<std::string> named = GivenUpUrls();
+    int n = 0;
+    for (int i = 1; i <= count_; ++i) {
+        std::error_code ec;
+        n += (!among || among(i)) && named.count(url_(i)) == 0 &&
+             !fs::exists(SaveFolder() / (std::to_string(i) + ".html"), ec);
+    }
     return n;
 }
 

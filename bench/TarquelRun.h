@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace vel::bench {
@@ -55,12 +56,21 @@ public:
     double LastSaved(const Among& among = nullptr) const;
     // The log's lines that hold all of the texts.
     int LogLines(const std::string& text, const std::string& also = "") const;
+    // The URLs `among` that a line of the log gives up ("Given up ... URL=<url>"), each once.
+    int GivenUp(const Among& among = nullptr) const;
+    // The URLs `among` that the save folder holds no file of and that no line of the log gives
+    // up: those the run left unaccounted for.
+    int Unnamed(const Among& among = nullptr) const;
     // Prints the run's seconds, files and log counts on stderr, with the note when not empty.
     void Describe(const std::string& name, const RunEnd& end, const std::string& note = "") const;
 
 private:
+    // The URLs named in the log's lines that give one up.
+    std::set<std::string> GivenUpUrls() const;
+
     std::filesystem::path folder_;
     int count_ = 0;
+    std::function<std::string(int)> url_;
     timespec started_{};  // the wall clock at the start, as the files' times are
 };
 
