@@ -100,6 +100,10 @@ int BoundSocket(int& port) {
         port = ntohs(address.sin_port);
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return -1;
+        // The connections that the server closed wait on the port (TIME_WAIT): without this the
+        // socket could not listen again after a window of refusal.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         address = Loopback(port);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
         ::close(fd);

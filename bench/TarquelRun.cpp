@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -19,11 +20,28 @@ namespace {
 
 constexpr std::size_t kPageSize = 2048;
 
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+    g_signal = signal;
+}
+
 double Seconds(const timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
+
+void CatchSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool Interrupted() {
+    return g_signal != 0;
+}
 
 const std::string& OutagePage() {
     static const std::string page = NumberedLinesPage(kPageSize, "of the daily page");
@@ -69,6 +87,12 @@ RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, do
                   {QString::fromStdString((folder_ / "Daily.dwnparams").string())});
     if (!process.waitForStarted(10000)) Fail("Tarquel did not start");
     while (!process.waitForFinished(50)) {
+        if (Interrupted()) {
+            process.terminate();
+            if (!process.waitForFinished(10000)) process.kill();
+            process.waitForFinished(10000);
+            Fail("the benchmark was interrupted by a signal");
+        }
         const double now = static_cast<double>(clock.elapsed()) / 1000.0;
         if (now >= capSeconds && !end.capped) {
             end.capped = true;

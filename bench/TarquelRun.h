@@ -12,6 +12,12 @@
 
 namespace vel::bench {
 
+// From now on SIGINT, SIGTERM and SIGHUP end the benchmark's waits (Interrupted) instead of the
+// process, so that what it started is ended and removed on the way out.
+void CatchSignals();
+// One of those signals came.
+bool Interrupted();
+
 // The page of 2 KB that the servers of the outage benchmarks answer with.
 const std::string& OutagePage();
 
@@ -41,7 +47,8 @@ public:
 
     // Runs the list of URLs 1..count (URL n saved as "<n>.html"), calling `watch` with the
     // seconds since the start every 50 ms meanwhile; a run still going after `capSeconds` is
-    // ended (SIGTERM, then SIGKILL after 10 s). Fail when Tarquel does not start.
+    // ended (SIGTERM, then SIGKILL after 10 s). Fail when Tarquel does not start, and, once it
+    // is ended, when a signal interrupts the benchmark.
     RunEnd Run(int count, const std::function<std::string(int)>& url, double capSeconds,
                const std::function<void(double seconds)>& watch = nullptr);
 
