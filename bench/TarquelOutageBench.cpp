@@ -412,8 +412,10 @@ public:
         if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") != 0)
             Fail("the tmpfs cannot be made larger");
     }
-    // A file of the benchmark's ("filler.bin") takes every byte that is left.
+    // A file of the benchmark's takes every byte that is left. It lies in a folder of its own
+    // ("filler/"), since the program empties its save folder of files before a run.
     void Fill() {
+        fs::create_directories(Filler().parent_path());
         const int fd = ::open(Filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) Fail("the filler of the tmpfs cannot be made");
         const std::string block(65536, 'f');
@@ -429,7 +431,7 @@ public:
     }
 
 private:
-    fs::path Filler() const { return folder_ / "filler.bin"; }
+    fs::path Filler() const { return folder_ / "filler" / "filler.bin"; }
 
     fs::path folder_;
     bool mounted_ = false;
