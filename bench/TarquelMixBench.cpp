@@ -11,7 +11,8 @@
 // never answers or stalls would hold curl for ever). Each run is ended at the mix's bound (a
 // generous time from the hosts' URLs, paces and troubles).
 // Printed for each mix k (its seed): tarquel_mix_<k>_lost the files lost that should not be (URLs
-// of hosts whose trouble lasts under 2 minutes, stalling URLs apart) [0], _capped 1 when the run
+// of hosts whose trouble lasts under 2 minutes, stalling URLs apart) [0], _errors the files that
+// hold something else than the page (an error page) [0], _capped 1 when the run
 // went past its bound [0], _seconds, _bound, _curl_seconds, _curl_lost (the same files, by curl)
 // and _curl_capped; and over the mixes tarquel_mix_lost, tarquel_mix_capped, tarquel_mix_seconds
 // and tarquel_mix_curl_seconds. The hosts of each mix and each run's log counts go to stderr.
@@ -158,8 +159,8 @@ Mix Draw(std::uint32_t seed) {
             }
             case 6:
                 h.stallEvery = uniform(2, 6);
-                h.trouble =
-                    "stalls after the head of its every " + std::to_string(h.stallEvery) + "th URL";
+                h.trouble = "stalls after the head of one URL of its own in " +
+                            std::to_string(h.stallEvery);
                 break;
             case 7: {
                 const int retryAfter = uniform(0, 1) ? 2 : 5;
@@ -335,6 +336,7 @@ void Mixes() {
                 run.Run(urls, urlOf(forTarquel), mix.bound, [&](double now) { curl.Watch(now); });
             curl.Finish(end.seconds, mix.bound);
             int owedCount = 0, mixLost = 0, curlLost = 0;
+            const int errors = run.Files().others;
             for (int n = 1; n <= urls; ++n) {
                 if (!owed(n)) continue;
                 ++owedCount;
@@ -347,6 +349,7 @@ void Mixes() {
                              (curl.Capped() ? " (ended at the bound)" : "") + ", " +
                              std::to_string(curlLost) + " owed files lost");
             Report(name + "_lost", mixLost, "files");
+            Report(name + "_errors", errors, "files");
             Report(name + "_capped", end.capped ? 1 : 0, "runs");
             Report(name + "_seconds", end.seconds, "s");
             Report(name + "_bound", mix.bound, "s");
@@ -369,8 +372,8 @@ std::vector<std::string> MixFigures() {
     std::vector<std::string> mixes;
     for (int seed = 1; seed <= kDefaultMixes; ++seed)
         mixes.push_back("tarquel_mix_" + std::to_string(seed));
-    std::vector<std::string> names = Figures(
-        mixes, {"lost", "capped", "seconds", "bound", "curl_seconds", "curl_lost", "curl_capped"});
+    std::vector<std::string> names = Figures(mixes, {"lost", "errors", "capped", "seconds", "bound",
+                                                     "curl_seconds", "curl_lost", "curl_capped"});
     for (const char* total : {"lost", "capped", "seconds", "curl_seconds"})
         names.push_back(std::string("tarquel_mix_") + total);
     return names;

@@ -56,7 +56,7 @@
 //                                 of the requests with 503 and refuses connections from 4 s to
 //                                 14 s of its time, for each of five seeds: _given_up_seed<k>
 //                                 (0), _lost_seed<k>, _seconds_seed<k>, and their _given_up,
-//                                 _lost, _capped over the seeds;
+//                                 _lost, _capped over the seeds, with _errors the 503 pages saved;
 //   tarquel_outage_10s_random_503_full_25s_seeds
 //                                 the same with a save folder of 1 MiB that a file of the
 //                                 benchmark's fills until 25 s from the run's start (0 given up).
@@ -553,7 +553,7 @@ void FullFolderFiveHosts() {
 void OutageAndShare(const std::string& name, double fullUntil) {
     Guarded([&](Setting& s) {
         constexpr int kCount = 150, kSeeds = 5;
-        int givenUp = 0, lost = 0, capped = 0;
+        int givenUp = 0, lost = 0, errors = 0, capped = 0;
         for (int seed = 1; seed <= kSeeds; ++seed) {
             BenchServer::Conduct conduct =
                 BenchServer::Conduct::Paced(kPace, {0.5, static_cast<std::uint32_t>(seed), 503});
@@ -594,16 +594,18 @@ void OutageAndShare(const std::string& name, double fullUntil) {
             Report(name + "_seconds_seed" + k, end.seconds, "s");
             givenUp += seedGivenUp;
             lost += seedLost;
+            errors += run.Files().others;
             capped += end.capped;
         }
         Report(name + "_given_up", givenUp, "urls");
         Report(name + "_lost", lost, "files");
+        Report(name + "_errors", errors, "files");
         Report(name + "_capped", capped, "runs");
     });
 }
 
 std::vector<std::string> OutageAndShareFigures(const std::string& name) {
-    std::vector<std::string> kinds = {"given_up", "lost", "capped"};
+    std::vector<std::string> kinds = {"given_up", "lost", "errors", "capped"};
     for (int seed = 1; seed <= 5; ++seed)
         for (const char* kind : {"given_up_seed", "lost_seed", "seconds_seed"})
             kinds.push_back(kind + std::to_string(seed));
