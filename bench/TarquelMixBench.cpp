@@ -209,14 +209,18 @@ Mix Draw(std::uint32_t seed) {
         h.plan = [stalls](int n) { return stalls(n) ? Answer::StallAfterHead() : Answer::Page(); };
         h.serves = [stalls](int n) { return !stalls(n); };
     }
-    // A first attempt's wait of 60 s and a give-up of 2 minutes, the last trouble's end, and the
-    // hosts' URLs at their paces, one after another, half as long again.
+    // A first attempt's wait of 60 s and a give-up of 2 minutes, the last trouble's end, the
+    // hosts' URLs at their paces, one after another, half as long again, and the stalling URLs'
+    // five attempts of 20 s each, four at a time (the controls that attempts in trouble may hold).
     double work = 0, end = 0;
+    int stalling = 0;
     for (const Host& h : mix.hosts) {
         work += h.urls / h.perSecond;
         end = std::max(end, h.troubleEnd);
     }
-    mix.bound = 240 + end + 1.5 * work;
+    for (int n = 1; n <= static_cast<int>(mix.hostOf.size()); ++n)
+        stalling += !mix.hosts[mix.hostOf[n - 1]].serves(n);
+    mix.bound = 240 + end + 1.5 * work + stalling * 5 * 20 / 4.0;
     return mix;
 }
 
