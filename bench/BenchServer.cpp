@@ -1,5 +1,7 @@
 // The benchmarks' own loopback server: one thread, one poll loop over the listening socket, the
-// wake-up eventfd and the connections.
+// wake-up eventfd and the connections. The listening socket is bound to its port by number, so
+// that the system keeps the port when the socket stops listening (connect to AF_UNSPEC) and
+// listens again.
 #include "BenchServer.h"
 
 #include <arpa/inet.h>
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 
 #include "BenchFiles.h"
 
@@ -56,12 +59,56 @@ const char* Reason(int status) {
     }
 }
 
-// A whole answer of the status with a short text of its own as its body.
-std::string ShortAnswer(int status) {
+// A whole answer of the status with a short text of its own as its body, and a Retry-After field
+// when `retryAfter` is 0 or more.
+std::string ShortAnswer(int status, int retryAfter) {
     const std::string text = std::to_string(status) + " " + Reason(status) + "\n";
     return "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) +
            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(text.size()) +
-           "\r\n\r\n" + text;
+           (retryAfter >= 0 ? "\r\nRetry-After: " + std::to_string(retryAfter) : "") + "\r\n\r\n" +
+           text;
+}
+
+// The time between two of `perSecond` events; zero for none.
+std::chrono::steady_clock::duration Interval(double perSecond) {
+    return perSecond > 0 ? std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(1.0 / perSecond))
+                         : std::chrono::steady_clock::duration::zero();
+}
+
+sockaddr_in Loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
+// A non-blocking socket bound to a free loopback port by its number (a port that another program
+// takes between the look and the bind is looked for again); -1 when none can be had.
+int BoundSocket(int& port) {
+    for (int tries = 0; tries < 20; ++tries) {
+        const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        const bool found =
+            probe >= 0 &&
+            ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        if (probe >= 0) ::close(probe);
+        if (!found) return -1;
+        port = ntohs(address.sin_port);
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return -1;
+        // The connections that the server closed wait on the port (TIME_WAIT): without this the
+        // socket could not listen again after a window of refusal.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        address = Loopback(port);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 std::string Lower(std::string text) {
@@ -72,30 +119,30 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-BenchServer::BenchServer(std::string page, double pace, Plan plan, Busy busy)
+std::vector<BenchServer::Window> BenchServer::Flapping(double from, double down, double up,
+                                                       double until) {
+    std::vector<Window> windows;
+    for (double t = from; t < until && down > 0; t += down + up)
+        windows.push_back({t, std::min(t + down, until)});
+    return windows;
+}
+
+BenchServer::BenchServer(std::string page, Conduct conduct, Plan plan)
     : page_(std::move(page)),
-      interval_(pace > 0 ? std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(1.0 / pace))
-                         : Clock::duration::zero()),
+      conduct_(std::move(conduct)),
+      interval_(Interval(conduct_.pace)),
+      limitInterval_(Interval(conduct_.limit)),
       plan_(std::move(plan)),
-      busy_(busy),
-      random_(busy.seed),
+      random_(conduct_.busy.seed),
       nextTurn_(Clock::now()) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
     // Bound and not listening, the port refuses connections, and no other program takes it.
-    if (listener_ < 0 || wake_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listener_ = BoundSocket(port_);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (listener_ < 0 || wake_ < 0) {
         if (listener_ >= 0) ::close(listener_);
         if (wake_ >= 0) ::close(wake_);
         Fail("the benchmark's server has no loopback port");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -111,7 +158,13 @@ BenchServer::~BenchServer() {
 
 void BenchServer::Listen() {
     if (listening_) return;
-    if (::listen(listener_, 1024) != 0) Fail("the benchmark's server cannot listen");
+    origin_ = Clock::now();
+    const bool refusing = std::any_of(conduct_.refusals.begin(), conduct_.refusals.end(),
+                                      [](const Window& w) { return w.Holds(0); });
+    if (!refusing) {
+        if (::listen(listener_, 1024) != 0) Fail("the benchmark's server cannot listen");
+        accepting_ = true;
+    }
     listening_ = true;
     const std::uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
@@ -127,6 +180,14 @@ int BenchServer::RequestsFor(int n) const {
     return it == requestsFor_.end() ? 0 : it->second;
 }
 
+int BenchServer::Answered(int status, double from, double to) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(
+        std::count_if(answers_.begin(), answers_.end(), [&](const std::pair<double, int>& a) {
+            return a.second == status && a.first >= from && a.first < to;
+        }));
+}
+
 std::string BenchServer::Body(std::size_t size) {
     return NumberedLinesPage(size, "of a page of its own size");
 }
@@ -134,12 +195,13 @@ std::string BenchServer::Body(std::size_t size) {
 void BenchServer::Loop() {
     std::vector<pollfd> polled;
     while (!stop_) {
+        const auto now = Clock::now();
+        if (listening_) FollowRefusals(now);
         polled.clear();
         polled.push_back({wake_, POLLIN, 0});
-        if (listening_) polled.push_back({listener_, POLLIN, 0});
+        if (listening_ && accepting_) polled.push_back({listener_, POLLIN, 0});
         const std::size_t firstConnection = polled.size();
-        auto wait = Clock::duration::max();
-        const auto now = Clock::now();
+        auto wait = NextEdge(now);
         for (const auto& [fd, c] : connections_) {
             const bool pending = Pending(c, now);
             polled.push_back({fd, static_cast<short>(POLLIN | (pending ? POLLOUT : 0)), 0});
@@ -168,6 +230,7 @@ void BenchServer::Loop() {
             };
             if (alive && idle()) TakeRequest(c);
             if (alive && c.waiting && Clock::now() >= c.due) Respond(c);
+            if (alive && c.drop) alive = false;
             if (alive && Pending(c, Clock::now())) alive = Send(fd, c);
             if (alive && c.closeAfter && idle()) alive = false;
             if (!alive) {
@@ -176,6 +239,39 @@ void BenchServer::Loop() {
             }
         }
     }
+}
+
+void BenchServer::FollowRefusals(Clock::time_point now) {
+    const double t = TimeAt(now);
+    const bool refusing = std::any_of(conduct_.refusals.begin(), conduct_.refusals.end(),
+                                      [&](const Window& w) { return w.Holds(t); });
+    if (refusing && accepting_) {
+        // The socket stops listening (what waits in its queue is reset), and the port refuses.
+        sockaddr none{};
+        none.sa_family = AF_UNSPEC;
+        ::connect(listener_, &none, sizeof none);
+        accepting_ = false;
+        for (const auto& [fd, connection] : connections_) ::close(fd);
+        connections_.clear();
+    } else if (!refusing && !accepting_) {
+        accepting_ = ::listen(listener_, 1024) == 0;
+        if (!accepting_) std::fprintf(stderr, "the benchmark's server cannot listen again\n");
+    }
+}
+
+double BenchServer::TimeAt(Clock::time_point now) const {
+    return listening_ ? std::chrono::duration<double>(now - origin_).count() : 0.0;
+}
+
+BenchServer::Clock::duration BenchServer::NextEdge(Clock::time_point now) const {
+    if (!listening_) return Clock::duration::max();
+    const double t = TimeAt(now);
+    double next = -1;
+    for (const Window& w : conduct_.refusals)
+        for (const double edge : {w.from, w.to})
+            if (edge > t && (next < 0 || edge < next)) next = edge;
+    if (next < 0) return Clock::duration::max();
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(next - t));
 }
 
 void BenchServer::Accept() {
@@ -254,17 +350,39 @@ void BenchServer::TakeRequest(Connection& c) {
     c.n = NumberOf(requestLine);
     c.closeAfter = head.find("\r\nconnection: close\r\n") != std::string::npos ||
                    requestLine.find(" HTTP/1.0") != std::string::npos;
+    const auto now = Clock::now();
     c.waiting = true;
-    c.due = Clock::now();
+    c.due = now;
     c.busy = false;
+    c.atOnce = -1;
+    c.retryAfter = -1;
     if (c.n < 0) return;  // a 404 goes at once
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         ++requestsFor_[c.n];
     }
     // Every request draws, so that the share's sequence does not depend on the plan.
-    c.busy = static_cast<double>(random_()) < busy_.share * 4294967296.0;
-    if (c.busy) return;  // goes at once
+    const bool drawn = static_cast<double>(random_()) < conduct_.busy.share * 4294967296.0;
+    // What the conduct answers goes at once.
+    const double t = TimeAt(now);
+    for (const Spell& spell : conduct_.spells) {
+        if (!spell.window.Holds(t)) continue;
+        c.atOnce = spell.status;
+        c.retryAfter = spell.retryAfter;
+        return;
+    }
+    if (conduct_.limit > 0) {
+        if (now - lastLetThrough_ < limitInterval_) {
+            c.atOnce = conduct_.limitStatus;
+            return;
+        }
+        lastLetThrough_ = now;
+    }
+    if (drawn) {
+        c.busy = true;
+        c.atOnce = conduct_.busy.status;
+        return;
+    }
     c.answer = plan_(c.n);
     c.due = std::max(c.due, nextTurn_);
     nextTurn_ = c.due + interval_;
@@ -272,10 +390,31 @@ void BenchServer::TakeRequest(Connection& c) {
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(c.answer.delay));
 }
 
+void BenchServer::Record(int status) {
+    const double t = TimeAt(Clock::now());
+    const std::lock_guard<std::mutex> lock(mutex_);
+    answers_.emplace_back(t, status);
+}
+
 void BenchServer::Respond(Connection& c) {
     c.waiting = false;
-    if (c.n < 0 || c.busy || c.answer.status != 200) {
-        c.out = ShortAnswer(c.n < 0 ? 404 : c.busy ? 503 : c.answer.status);
+    if (c.n < 0) {
+        c.out = ShortAnswer(404, -1);
+        return;
+    }
+    if (c.atOnce == kNoAnswer) {
+        c.stalled = true;  // what the client sends from now on is dropped
+        return;
+    }
+    const int status = c.atOnce > 0 ? c.atOnce : c.answer.status;
+    if (c.atOnce < 0 && c.answer.close) {
+        c.drop = true;
+        Record(kNoAnswer);
+        return;
+    }
+    Record(status);
+    if (status != 200) {
+        c.out = ShortAnswer(status, c.retryAfter);
         busyAnswers_ += c.busy;
         return;
     }

@@ -1,7 +1,8 @@
 // The downloader against the loopback server, each figure in a process of its own:
 //   tarquel_efficiency  200 URLs that each answer after 100 ms, five at a time (ideal 4 s):
 //                       the ideal time divided by the measured one (aim: at least 0.9);
-//   tarquel_idle_cpu    the CPU used while all five transfers stall for 5 s (aim: under 2%);
+//   tarquel_idle_cpu    the CPU used while five transfers, one to each of five hosts, stall
+//                       after their head for 5 s (aim: under 2%);
 //   tarquel_large_rss   the peak resident memory of downloading one 200 MB file (aim: under
 //                       100 MB: the body is streamed to disk, never held whole);
 //   tarquel_bulk_*      20 files of 50 MB over plain HTTP, Tarquel's download run against
@@ -24,7 +25,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "ActivityLog.h"
 #include "AppState.h"
@@ -75,8 +78,11 @@ struct Setting {
     void RunUntil(const std::function<bool()>& done) {
         while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
+    // Prints the failure, removes the program folder and ends the benchmark with status 1.
     void Fail(const char* what) {
         std::fprintf(stderr, "%s\n", what);
+        std::error_code ec;
+        std::filesystem::remove_all(ProgramFolderPath, ec);
         std::exit(1);
     }
 
@@ -112,14 +118,35 @@ void Efficiency() {
     bench::report("tarquel_efficiency", 4.0 / seconds, "ratio");
 }
 
+// Five hosts of one URL each, whose answers send their head and first bytes and then nothing:
+// five transfers in flight (a host has one attempt at a time until it answers, so five hosts),
+// which stall for 5 s while the CPU is measured. A run whose five transfers are not all in flight
+// within 30 s is ended and reported as a failure.
 void IdleCpu() {
     Setting s("idle");
-    s.server.RoutePrefix("/s/", testing::Stalled());
-    s.WriteList("Idle.htmurls", "/s/", 5);
+    constexpr int kHosts = 5;
+    std::vector<std::unique_ptr<TestHttpServer>> hosts;
+    std::string list;
+    for (int i = 1; i <= kHosts; ++i) {
+        hosts.push_back(std::make_unique<TestHttpServer>());
+        hosts.back()->RoutePrefix("/s/", testing::StalledBody());
+        list += "SaveTo(" + std::to_string(i) + ".csv):" + hosts.back()->Url("/s/1") + "\r\n";
+    }
+    WriteText(ProgramFolderPath + "Idle.htmurls", list);
+    const auto inFlight = [&] {
+        int n = 0;
+        for (const auto& host : hosts) n += host->InFlight();
+        return n;
+    };
     DownloadForm form;
     form.Form_Load();
     form.mnuStartDownloading_Click();
-    s.RunUntil([&] { return s.server.InFlight() == 5; });
+    bench::Stopwatch waited;
+    s.RunUntil([&] { return inFlight() == kHosts || waited.seconds() > 30; });
+    if (inFlight() != kHosts) {
+        form.mnuBreakDownloading_Click();
+        s.Fail("the five transfers were not in flight within 30 s");
+    }
     const double before = CpuSeconds();
     bench::Stopwatch clock;
     QEventLoop loop;
@@ -127,8 +154,9 @@ void IdleCpu() {
     loop.exec();
     const double cpu = CpuSeconds() - before;
     const double wall = clock.seconds();
-    if (s.server.InFlight() != 5) s.Fail("the transfers did not stall");
+    const int stalled = inFlight();
     form.mnuBreakDownloading_Click();
+    if (stalled != kHosts) s.Fail("the transfers did not stay in flight");
     bench::report("tarquel_idle_cpu", 100.0 * cpu / wall, "%");
 }
 

@@ -83,11 +83,16 @@ Setting::Setting() : app(argc, argv) {
 }
 
 Setting::~Setting() {
+    if (std::getenv("VELLICOR_BENCH_KEEP") != nullptr) {
+        std::fprintf(stderr, "kept: %s\n", folder.c_str());
+        return;
+    }
     std::error_code ec;
     fs::remove_all(folder, ec);
 }
 
 void Guarded(const std::function<void(Setting&)>& body) {
+    CatchSignals();
     try {
         Setting s;
         body(s);

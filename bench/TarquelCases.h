@@ -77,7 +77,8 @@ public:
 };
 
 // A case's setting: the application that Tarquel's runs need, a new temporary folder (removed
-// with the setting) and the program Tarquel beside the benchmark. Fail when there is none.
+// with the setting, unless VELLICOR_BENCH_KEEP is set: then its path is printed, so that the
+// runs' logs can be read) and the program Tarquel beside the benchmark. Fail when there is none.
 struct Setting {
     Setting();
     ~Setting();
@@ -91,7 +92,8 @@ struct Setting {
     std::filesystem::path program;
 };
 
-// Runs the benchmark's body; a failure is printed and ends the benchmark with status 1.
+// Runs the benchmark's body, a signal ending its waits (CatchSignals); a failure is printed and
+// ends the benchmark with status 1, once what the body started is ended and removed.
 void Guarded(const std::function<void(Setting&)>& body);
 
 // The names of the cases' figures: every case with every kind.

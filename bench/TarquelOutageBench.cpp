@@ -45,10 +45,26 @@
 //   tarquel_503_window            2000 pages; nginx answers 503 for 3 s once 300 have arrived
 //                                 (0 errors, 0 lost);
 //   tarquel_interleaved           100 URLs, every second one of a port that refuses (the 50 live
-//                                 ones lost 0, under 90 s).
+//                                 ones lost 0, under 90 s);
+//   tarquel_full_folder_64k_5hosts
+//                                 300 pages of 100 KB from five of the benchmark's servers, in
+//                                 turn, into a save folder of 64 KB: _given_up the URLs that the
+//                                 log gives up (all 300), _unnamed those neither saved nor given
+//                                 up (0), _ended 1 when the run ended by itself (under 150 s);
+//   tarquel_outage_10s_random_503_seeds
+//                                 150 URLs of the benchmark's server, which answers a seeded 50 %
+//                                 of the requests with 503 and refuses connections from 4 s to
+//                                 14 s of its time, for each of five seeds: _given_up_seed<k>
+//                                 (0), _lost_seed<k>, _seconds_seed<k>, and their _given_up,
+//                                 _lost, _capped over the seeds, with _errors the 503 pages saved;
+//   tarquel_outage_10s_random_503_full_25s_seeds
+//                                 the same with a save folder of 1 MiB that a file of the
+//                                 benchmark's fills until 25 s from the run's start (0 given up).
 // The full folder's cases mount a tmpfs, so only as root; they are skipped otherwise.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +73,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,12 +388,13 @@ void OneUrl() {
     });
 }
 
-// A tmpfs of 2 MiB over a folder for the time of a case, taken away (lazily, should something
-// still hold it) at its end. Mounted() is false when it could not be (the benchmark is not root).
+// A small tmpfs (2 MiB unless said otherwise, in mount's spelling of sizes) over a folder for the
+// time of a case, taken away (lazily, should something still hold it) at its end. Mounted() is
+// false when it could not be (the benchmark is not root).
 class SmallTmpfs {
 public:
-    explicit SmallTmpfs(const fs::path& folder) : folder_(folder) {
-        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=2m") == 0;
+    explicit SmallTmpfs(const fs::path& folder, const std::string& size = "2m") : folder_(folder) {
+        mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
     }
     ~SmallTmpfs() {
         if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
@@ -394,8 +412,27 @@ public:
         if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT, "size=64m") != 0)
             Fail("the tmpfs cannot be made larger");
     }
+    // A file of the benchmark's takes every byte that is left. It lies in a folder of its own
+    // ("filler/"), since the program empties its save folder of files before a run.
+    void Fill() {
+        fs::create_directories(Filler().parent_path());
+        const int fd = ::open(Filler().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) Fail("the filler of the tmpfs cannot be made");
+        const std::string block(65536, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+        if (!Full()) Fail("the filler left room in the tmpfs");
+    }
+    // The filler is removed: the folder has room again.
+    void Empty() {
+        std::error_code ec;
+        fs::remove(Filler(), ec);
+    }
 
 private:
+    fs::path Filler() const { return folder_ / "filler" / "filler.bin"; }
+
     fs::path folder_;
     bool mounted_ = false;
 };
@@ -474,6 +511,107 @@ void Interleaved() {
     });
 }
 
+// 300 pages of 100 KB, from five servers in turn, into a save folder of 64 KB that none fits.
+void FullFolderFiveHosts() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_full_folder_64k_5hosts";
+        constexpr int kHosts = 5, kCount = 300;
+        constexpr std::size_t kSize = 100000;
+        std::vector<std::unique_ptr<BenchServer>> hosts;
+        for (int h = 0; h < kHosts; ++h) {
+            hosts.push_back(std::make_unique<BenchServer>(
+                OutagePage(), kPace, [](int) { return BenchServer::Answer{.size = kSize}; }));
+            hosts.back()->Listen();
+        }
+        TarquelRun run(s.folder, s.program, "run");
+        SmallTmpfs tmpfs(run.SaveFolder(), "64k");
+        if (!tmpfs.Mounted()) {
+            std::fprintf(stderr, "%s: a tmpfs of 64 KB cannot be mounted (root only): skipped\n",
+                         name.c_str());
+            return;
+        }
+        const RunEnd end = run.Run(
+            kCount, [&](int i) { return hosts[(i - 1) % kHosts]->Url(i); }, 450);
+        int served = 0;
+        for (const auto& host : hosts) served += host->Answered(200);
+        const int givenUp = run.GivenUp(), unnamed = run.Unnamed();
+        run.Describe(name, end,
+                     std::to_string(served) + " pages served, " + std::to_string(givenUp) +
+                         " URLs given up, " + std::to_string(unnamed) +
+                         " neither saved nor given up");
+        ReportEnd(name, end);
+        Report(name + "_given_up", givenUp, "urls");
+        Report(name + "_unnamed", unnamed, "urls");
+        Report(name + "_ended", !end.capped && end.exitCode >= 0 ? 1 : 0, "runs");
+    });
+}
+
+// 150 URLs of a server at 30 answers a second that answers a seeded 50 % of the requests with 503
+// and refuses connections from 4 s to 14 s of its time, for each of five seeds; with
+// `fullUntil` > 0 the save folder, a tmpfs of 1 MiB, is full (a file fills it) from before the
+// run's start until that second of the run.
+void OutageAndShare(const std::string& name, double fullUntil) {
+    Guarded([&](Setting& s) {
+        constexpr int kCount = 150, kSeeds = 5;
+        int givenUp = 0, lost = 0, errors = 0, capped = 0;
+        for (int seed = 1; seed <= kSeeds; ++seed) {
+            BenchServer::Conduct conduct =
+                BenchServer::Conduct::Paced(kPace, {0.5, static_cast<std::uint32_t>(seed), 503});
+            conduct.refusals = {{4, 14}};
+            BenchServer server(OutagePage(), conduct,
+                               [](int) { return BenchServer::Answer::Page(); });
+            TarquelRun run(s.folder, s.program, "run" + std::to_string(seed));
+            std::unique_ptr<SmallTmpfs> tmpfs;
+            if (fullUntil > 0) {
+                tmpfs = std::make_unique<SmallTmpfs>(run.SaveFolder(), "1m");
+                if (!tmpfs->Mounted()) {
+                    std::fprintf(stderr,
+                                 "%s: a tmpfs of 1 MiB cannot be mounted (root only): skipped\n",
+                                 name.c_str());
+                    return;
+                }
+                tmpfs->Fill();
+            }
+            double emptiedAt = -1;
+            server.Listen();
+            const RunEnd end = run.Run(
+                kCount, [&](int i) { return server.Url(i); }, 400,
+                [&](double now) {
+                    if (tmpfs && emptiedAt < 0 && now >= fullUntil) {
+                        tmpfs->Empty();
+                        emptiedAt = now;
+                    }
+                });
+            const std::string k = std::to_string(seed);
+            const int seedGivenUp = run.GivenUp();
+            const int seedLost = kCount - run.Files().whole;
+            run.Describe(
+                name + " seed " + k, end,
+                std::to_string(server.BusyAnswers()) + " answers 503" +
+                    (emptiedAt >= 0 ? ", the folder emptied at " + Fixed(emptiedAt) + " s" : ""));
+            Report(name + "_given_up_seed" + k, seedGivenUp, "urls");
+            Report(name + "_lost_seed" + k, seedLost, "files");
+            Report(name + "_seconds_seed" + k, end.seconds, "s");
+            givenUp += seedGivenUp;
+            lost += seedLost;
+            errors += run.Files().others;
+            capped += end.capped;
+        }
+        Report(name + "_given_up", givenUp, "urls");
+        Report(name + "_lost", lost, "files");
+        Report(name + "_errors", errors, "files");
+        Report(name + "_capped", capped, "runs");
+    });
+}
+
+std::vector<std::string> OutageAndShareFigures(const std::string& name) {
+    std::vector<std::string> kinds = {"given_up", "lost", "errors", "capped"};
+    for (int seed = 1; seed <= 5; ++seed)
+        for (const char* kind : {"given_up_seed", "lost_seed", "seconds_seed"})
+            kinds.push_back(kind + std::to_string(seed));
+    return Figures({name}, kinds);
+}
+
 const vel::bench::Register kOutage5(
     "tarquel_outage_5s", [] { Outages("tarquel_outage_5s", {kArrivedBeforeOutage}, 5); },
     Figures({"tarquel_outage_5s"}, kFileFigures));
@@ -548,5 +686,19 @@ const vel::bench::Register kBusy("tarquel_503_window", BusyWindow,
                                  Figures({"tarquel_503_window"}, kFileFigures));
 const vel::bench::Register kInterleaved("tarquel_interleaved", Interleaved,
                                         Figures({"tarquel_interleaved"}, kFileFigures));
+
+const vel::bench::Register kFullFolderFiveHosts("tarquel_full_folder_64k_5hosts",
+                                                FullFolderFiveHosts,
+                                                Figures({"tarquel_full_folder_64k_5hosts"},
+                                                        {"seconds", "capped", "given_up", "unnamed",
+                                                         "ended"}));
+const vel::bench::Register kOutageShare(
+    "tarquel_outage_10s_random_503_seeds",
+    [] { OutageAndShare("tarquel_outage_10s_random_503_seeds", -1); },
+    OutageAndShareFigures("tarquel_outage_10s_random_503_seeds"));
+const vel::bench::Register kOutageShareFull(
+    "tarquel_outage_10s_random_503_full_25s_seeds",
+    [] { OutageAndShare("tarquel_outage_10s_random_503_full_25s_seeds", 25); },
+    OutageAndShareFigures("tarquel_outage_10s_random_503_full_25s_seeds"));
 
 }  // namespace

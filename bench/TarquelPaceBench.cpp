@@ -21,6 +21,13 @@
 //   tarquel_silent_3_then_healthy
 //                             three such hosts of 2 URLs each, then the same 300 pages [the last
 //                             healthy file within 20 s];
+//   tarquel_silent_closing_100_hosts
+//                             100 hosts that take each request and close its connection 5 s
+//                             later with no answer, 5 URLs each, spread evenly among 300 paced
+//                             pages of a healthy server (10 s alone): _healthy_last,
+//                             _healthy_lost, _given_up the URLs that the log gives up, _unnamed
+//                             those neither saved nor given up [the last healthy file within
+//                             20 s, the run within 300 s, 0 unnamed];
 //   tarquel_slow_answer_5s    100 URLs of a server that waits 5 s before each head [every file
 //                             within 130 s; five at a time take 100 s];
 //   tarquel_slow_body_3mb     one URL of 3 MB sent at 40 KB/s: _whole 1 when the file is the body
@@ -146,6 +153,47 @@ void SilentThenHealthy(const std::string& name, int hosts, double cap) {
     });
 }
 
+// 100 hosts that close each request's connection 5 s after it came, with no answer, 5 URLs each,
+// spread evenly among the 300 paced pages of a healthy host; the closing hosts' URLs go to them
+// in turn, so that their first 100 reach 100 hosts.
+void ClosingHosts() {
+    Guarded([&](Setting& s) {
+        const std::string name = "tarquel_silent_closing_100_hosts";
+        constexpr int kHosts = 100, kPerHost = 5, kHealthy = 300;
+        constexpr int kCount = kHosts * kPerHost + kHealthy;
+        std::vector<std::unique_ptr<BenchServer>> closing;
+        for (int h = 0; h < kHosts; ++h) {
+            closing.push_back(std::make_unique<BenchServer>(
+                OutagePage(), 0, [](int) { return Answer::CloseAfter(5); }));
+            closing.back()->Listen();
+        }
+        BenchServer healthyHost(OutagePage(), kPace, [](int) { return Answer::Page(); });
+        healthyHost.Listen();
+        // The healthy URLs among the first i of the list.
+        const auto healthyUpTo = [](int i) { return i * kHealthy / kCount; };
+        const Among healthy = [&](int i) { return healthyUpTo(i) > healthyUpTo(i - 1); };
+        TarquelRun run(s.folder, s.program, "run");
+        const RunEnd end = run.Run(
+            kCount,
+            [&](int i) {
+                const int closingBefore = i - 1 - healthyUpTo(i - 1);
+                return healthy(i) ? healthyHost.Url(i) : closing[closingBefore % kHosts]->Url(i);
+            },
+            600);
+        int closed = 0;
+        for (const auto& host : closing) closed += host->Answered(BenchServer::kNoAnswer);
+        const int unnamed = run.Unnamed();
+        run.Describe(name, end,
+                     std::to_string(closed) + " connections closed with no answer, " +
+                         std::to_string(unnamed) + " URLs neither saved nor given up");
+        Report(name + "_healthy_last", run.LastSaved(healthy), "s");
+        Report(name + "_healthy_lost", kHealthy - run.Files(healthy).whole, "files");
+        Report(name + "_given_up", run.GivenUp(), "urls");
+        Report(name + "_unnamed", unnamed, "urls");
+        ReportEnd(name, end);
+    });
+}
+
 void SlowAnswer() {
     Guarded([&](Setting& s) {
         const std::string name = "tarquel_slow_answer_5s";
@@ -233,6 +281,10 @@ const vel::bench::Register kSilent3(
     "tarquel_silent_3_then_healthy",
     [] { SilentThenHealthy("tarquel_silent_3_then_healthy", 3, 900); },
     Figures({"tarquel_silent_3_then_healthy"}, kHealthyFigures));
+const vel::bench::Register kClosing("tarquel_silent_closing_100_hosts", ClosingHosts,
+                                    Figures({"tarquel_silent_closing_100_hosts"},
+                                            {"healthy_last", "healthy_lost", "given_up", "unnamed",
+                                             "seconds", "capped"}));
 const vel::bench::Register kSlowAnswer("tarquel_slow_answer_5s", SlowAnswer,
                                        Figures({"tarquel_slow_answer_5s"}, kFileFigures));
 const vel::bench::Register kSlowBody(

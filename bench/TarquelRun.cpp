@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -19,11 +20,28 @@ namespace {
 
 constexpr std::size_t kPageSize = 2048;
 
+volatile std::sig_atomic_t g_signal = 0;
+
+void OnSignal(int signal) {
+    g_signal = signal;
+}
+
 double Seconds(const timespec& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 }  // namespace
+
+void CatchSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool Interrupted() {
+    return g_signal != 0;
+}
 
 const std::string& OutagePage() {
     static const std::string page = NumberedLinesPage(kPageSize, "of the daily page");
@@ -48,6 +66,7 @@ TarquelRun::TarquelRun(const fs::path& folder, const fs::path& program, const st
 RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, double capSeconds,
                        const std::function<void(double seconds)>& watch) {
     count_ = count;
+    url_ = url;
     std::string list;
     for (int i = 1; i <= count; ++i)
         list += "SaveTo(" + std::to_string(i) + ".html):" + url(i) + "\r\n";
@@ -68,6 +87,12 @@ RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, do
                   {QString::fromStdString((folder_ / "Daily.dwnparams").string())});
     if (!process.waitForStarted(10000)) Fail("Tarquel did not start");
     while (!process.waitForFinished(50)) {
+        if (Interrupted()) {
+            process.terminate();
+            if (!process.waitForFinished(10000)) process.kill();
+            process.waitForFinished(10000);
+            Fail("the benchmark was interrupted by a signal");
+        }
         const double now = static_cast<double>(clock.elapsed()) / 1000.0;
         if (now >= capSeconds && !end.capped) {
             end.capped = true;
@@ -120,6 +145,37 @@ int TarquelRun::LogLines(const std::string& text, const std::string& also) const
     for (std::string line; std::getline(in, line);)
         n += line.find(text) != std::string::npos &&
              (also.empty() || line.find(also) != std::string::npos);
+    return n;
+}
+
+std::set<std::string> TarquelRun::GivenUpUrls() const {
+    std::set<std::string> urls;
+    std::ifstream in(folder_ / "Tarquel.log");
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find("URL=");
+        if (line.find("Given up") == std::string::npos || at == std::string::npos) continue;
+        std::string url = line.substr(at + 4);
+        while (!url.empty() && (url.back() == '\r' || url.back() == ' ')) url.pop_back();
+        urls.insert(url);
+    }
+    return urls;
+}
+
+int TarquelRun::GivenUp(const Among& among) const {
+    const std::set<std::string> named = GivenUpUrls();
+    int n = 0;
+    for (int i = 1; i <= count_; ++i) n += (!among || among(i)) && named.count(url_(i)) > 0;
+    return n;
+}
+
+int TarquelRun::Unnamed(const Among& among) const {
+    const std::set<std::string> named = GivenUpUrls();
+    int n = 0;
+    for (int i = 1; i <= count_; ++i) {
+        std::error_code ec;
+        n += (!among || among(i)) && named.count(url_(i)) == 0 &&
+             !fs::exists(SaveFolder() / (std::to_string(i) + ".html"), ec);
+    }
     return n;
 }
 

@@ -7,9 +7,16 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace vel::bench {
+
+// From now on SIGINT, SIGTERM and SIGHUP end the benchmark's waits (Interrupted) instead of the
+// process, so that what it started is ended and removed on the way out.
+void CatchSignals();
+// One of those signals came.
+bool Interrupted();
 
 // The page of 2 KB that the servers of the outage benchmarks answer with.
 const std::string& OutagePage();
@@ -40,7 +47,8 @@ public:
 
     // Runs the list of URLs 1..count (URL n saved as "<n>.html"), calling `watch` with the
     // seconds since the start every 50 ms meanwhile; a run still going after `capSeconds` is
-    // ended (SIGTERM, then SIGKILL after 10 s). Fail when Tarquel does not start.
+    // ended (SIGTERM, then SIGKILL after 10 s). Fail when Tarquel does not start, and, once it
+    // is ended, when a signal interrupts the benchmark.
     RunEnd Run(int count, const std::function<std::string(int)>& url, double capSeconds,
                const std::function<void(double seconds)>& watch = nullptr);
 
@@ -55,12 +63,21 @@ public:
     double LastSaved(const Among& among = nullptr) const;
     // The log's lines that hold all of the texts.
     int LogLines(const std::string& text, const std::string& also = "") const;
+    // The URLs `among` that a line of the log gives up ("Given up ... URL=<url>"), each once.
+    int GivenUp(const Among& among = nullptr) const;
+    // The URLs `among` that the save folder holds no file of and that no line of the log gives
+    // up: those the run left unaccounted for.
+    int Unnamed(const Among& among = nullptr) const;
     // Prints the run's seconds, files and log counts on stderr, with the note when not empty.
     void Describe(const std::string& name, const RunEnd& end, const std::string& note = "") const;
 
 private:
+    // The URLs named in the log's lines that give one up.
+    std::set<std::string> GivenUpUrls() const;
+
     std::filesystem::path folder_;
     int count_ = 0;
+    std::function<std::string(int)> url_;
     timespec started_{};  // the wall clock at the start, as the files' times are
 };
 
