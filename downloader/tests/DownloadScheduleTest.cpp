@@ -1413,6 +1413,23 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     EXPECT_TRUE(schedule.Done());
 }
 
+// Once the save folder is given up, the entries not yet looked at are looked at and given up,
+// each named, and the run ends.
+TEST_F(ScheduleSteps, ASaveFolderGivenUpGivesUpTheEntriesNotYetLookedAt) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0, true);
+    schedule.Saved(1, 10);
+    for (int entry = 2; entry <= 4; ++entry) ASSERT_EQ(Start(10), entry);  // 5 and 6 not looked at
+    for (int entry = 2; entry <= 4; ++entry) schedule.Failed(entry, AttemptFailure::Saving, -1, 20);
+    ASSERT_EQ(LogCount("Outage of the save folder /s/ after 3 files in a row"), 1);
+    for (std::int64_t now = 20; !schedule.Done() && now < 200000; now += 250) {
+        schedule.Advance(now);
+        if (const int probe = Start(now)) schedule.Failed(probe, AttemptFailure::Saving, -1, now);
+    }
+    EXPECT_TRUE(schedule.Done());
+    EXPECT_EQ(LogCount("Given up in the outage of the save folder /s/ URL="), 5);
+}
+
 // A URL whose every failure was a refusal for load while its host saved files has as many
 // attempts as make that run of refusals unlikely to be bad luck at the host's share of them.
 TEST(ScheduleAllowance, TheAttemptsAgainstBadLuckFollowTheHostsShareOfRefusals) {
