@@ -499,6 +499,9 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(o.Requests("h"), 3 + 33);
              EXPECT_EQ(o.Lines("Given up in the outage of ") + o.Lines("Given up after attempt"),
                        30);
+             EXPECT_EQ(o.Lines("Outage of http://h:80 after 1 failed attempt (no connection; the "
+                               "host never answered)"),
+                       1);
          }},
         {"a host that refuses every connection, beside a live one, costs its limit and no more",
          {{"d", 20, Always(kRefused)}, {"h", 20, kPages}},
@@ -1371,7 +1374,10 @@ TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt)
     schedule.Failed(2, AttemptFailure::Other, -1, 210);
     EXPECT_EQ(schedule.Attempts(2), 2);
     schedule.Failed(4, AttemptFailure::Connection, -1, 220);
-    EXPECT_EQ(LogCount("Outage of http://h:80 after 3 failed attempts in a row"), 1);
+    EXPECT_EQ(LogCount("Outage of http://h:80 after 3 failed attempts in a row (the last: no "
+                       "connection): its URLs wait while one of them is tried at growing "
+                       "intervals."),
+              1);
     EXPECT_EQ(schedule.Attempts(2), 1);
     EXPECT_EQ(schedule.Attempts(5), 0);
 }
@@ -1404,6 +1410,7 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     EXPECT_FALSE(schedule.Done());
     schedule.Saved(1, now);
     EXPECT_EQ(LastLogText(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
+    EXPECT_EQ(LogCount("Goes again after the outage of http://h:80: URL="), 5);
     for (int n = 0; n < 5; ++n) {
         const int entry = Start(now);
         ASSERT_NE(entry, 0) << n;
