@@ -210,7 +210,9 @@ protected:
 
     // Runs the list of the hosts' URLs to its end on a new simulated network; fails when it has
     // not ended within `boundMs` of simulated time, or has made more requests than
-    // kRequestsPerUrl for each URL and kProbesPerHost for each host.
+    // kRequestsPerUrl for each URL and kProbesPerHost for each host. Checks what every run
+    // shows: each URL saved with a 200's body or named given up, one given up and saved later
+    // named as going again, and no attempt beyond those allowed.
     Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
                     const RunOptions& how = {}) {
         DownloadForm::SetScheduleTimings(how.timings);
@@ -310,6 +312,18 @@ protected:
                     << path;
                 run.saved[h.name + " " + std::to_string(n)] = whole->endedAt;
             }
+        // A URL given up and saved later said that it went again.
+        std::map<std::string, bool> givenUp;
+        for (const std::string& line : run.log) {
+            const std::size_t url = line.find("URL=");
+            if (url == std::string::npos) continue;
+            const std::string name = line.substr(url + 4);
+            if (line.rfind("Given up", 0) == 0) givenUp[name] = true;
+            if (line.rfind("Goes again", 0) == 0) givenUp[name] = false;
+            if (line.find(" Saved URL=") != std::string::npos) {
+                EXPECT_FALSE(givenUp[name]) << name << " saved after it was given up";
+            }
+        }
         EXPECT_EQ(watch_.overdrawn, std::vector<std::string>{}) << "attempts beyond those allowed";
         watch_.overdrawn.clear();
         InjectFullDisk(false);
@@ -468,7 +482,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          300000},
         {"a list of one URL whose host is down for 20 s", {{"h", 1, Down(0, 20000)}}, 1, 40000},
         {"URLs given up by their one attempt go again when an outage explains it",
-         {{"h", 20, Down(0, 5000)}},
+         {{"h", 20, Down(1000, 5000, Paced(4))}},
          20,
          30000,
          nullptr,
@@ -1089,18 +1103,6 @@ protected:
             }
             if (list.lastSavedMs >= 0) {
                 EXPECT_LE(o.LastSaved("h"), list.lastSavedMs) << LogTail(o);
-            }
-            // A URL given up and saved later said that it went again.
-            std::map<std::string, bool> givenUp;
-            for (const std::string& line : o.log) {
-                const std::size_t url = line.find("URL=");
-                if (url == std::string::npos) continue;
-                const std::string name = line.substr(url + 4);
-                if (line.rfind("Given up", 0) == 0) givenUp[name] = true;
-                if (line.rfind("Goes again", 0) == 0) givenUp[name] = false;
-                if (line.find(" Saved URL=") != std::string::npos) {
-                    EXPECT_FALSE(givenUp[name]) << name << " saved after it was given up";
-                }
             }
             // The first seed that fails is enough to tell.
             if (::testing::UnitTest::GetInstance()
