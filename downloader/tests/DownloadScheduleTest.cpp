@@ -880,7 +880,8 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
 //   request after seconds, refusing, unknown, slow to resolve, limited, stalling, out for a while,
 //   in maintenance), or up to thirty hosts that close each request after seconds, or a save folder
 //   that stays full under several hosts: the healthy host saves every file within twice its time
-//   alone and a little more, and the hosts whose trouble ends within two minutes lose nothing.
+//   alone and a little more, the hosts whose trouble ends within two minutes lose nothing, and
+//   a host that never answers has one attempt at a time.
 // Always: the run ends within its bound with every URL saved or named given up, a URL given up
 // and saved later says that it went again, every file is a 200's body, and no URL is tried beyond
 // its attempts (RunList). A failure names its seed; VELLICOR_SWEEP_SEEDS widens the sweep.
@@ -1099,6 +1100,17 @@ protected:
                 if (h.mustSaveAll) {
                     EXPECT_EQ(o.Saved(h.host.name), h.host.urls) << h.host.name << "\n"
                                                                  << LogTail(o);
+                }
+                // A host that never answers has one attempt at a time, probes too.
+                const auto of = [&](const SimServed& r) { return r.host == h.host.name; };
+                if (o.Requests([&](const SimServed& r) { return of(r) && r.status > 0; }) > 0)
+                    continue;
+                for (const SimServed& r : o.requests) {
+                    if (!of(r)) continue;
+                    const int underWay = o.Requests([&](const SimServed& q) {
+                        return of(q) && q.at <= r.at && (q.endedAt < 0 || q.endedAt > r.at);
+                    });
+                    EXPECT_EQ(underWay, 1) << h.host.name << " at " << r.at;
                 }
             }
             if (list.lastSavedMs >= 0) {
