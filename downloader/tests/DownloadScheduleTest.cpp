@@ -763,7 +763,10 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          400000,
          [](const Outcome& o) {
              EXPECT_LE(o.LastSaved("h"), 25000);
-             EXPECT_GE(o.Lines("Stopped to free a control for another host"), 1);
+             // w's attempt started last of the five that hold every control.
+             EXPECT_EQ(o.Lines("Stopped to free a control for another host, to go again later: "
+                               "URL=http://w/p/1"),
+                       1);
          }},
         {"before any host has answered, one host's first URLs take no more than one control",
          {{"a", 10, Always(Page(500))}, {"b", 10, kPages}},
