@@ -23,6 +23,8 @@ struct Drive {
     std::int64_t endedAt = 0;  // when the last file was saved
     int refused = 0;
     int random = 0;  // the verdicts that its refusals are random
+    // The files saved from the last refusal until the pace was back at full, -1 where it was not.
+    int filesToFull = -1;
 };
 
 // Saves `files` files through the pace from a server that refuses a request started at `at` when
@@ -35,6 +37,7 @@ Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>
     std::multimap<std::int64_t, HostPace::Start> running;  // by the time of their answer
     std::uint64_t seq = 0;
     std::int64_t now = 0;
+    int sinceRefused = 0;
     for (int saved = 0, steps = 0; saved < files; ++steps) {
         if (steps > kDriveSteps * files || now > kDriveBoundMs) {
             ADD_FAILURE() << saved << " of " << files << " files saved after " << steps
@@ -54,10 +57,14 @@ Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>
             if (refuses(start.at)) {
                 ++d.refused;
                 change = pace.Refused(start, true, static_cast<int>(running.size()));
+                sinceRefused = 0;
+                d.filesToFull = -1;
             } else {
                 ++saved;
                 change = pace.Saved(start);
                 d.endedAt = now;
+                ++sinceRefused;
+                if (change == HostPace::Change::BackToFull) d.filesToFull = sinceRefused;
             }
             d.random += change == HostPace::Change::Random ? 1 : 0;
         }
@@ -114,6 +121,13 @@ TEST(HostPaceTest, LoadShedForAMomentLetsThePaceComeBackToFull) {
     EXPECT_GT(d.refused, 0);
     EXPECT_FALSE(pace.Lowered());
     EXPECT_EQ(pace.Limit(), kControls);
+    // A refusal of the attempts under way together lowers the pace once: every two files for each
+    // attempt it may have under way give it one more, and its interval shortens with each file,
+    // so that some twenty files bring it back to full.
+    HostPace once(kControls, HostPace::Timings{});
+    const Drive lone = DriveTo(once, 400, [](std::int64_t at) { return at == 200; });
+    EXPECT_GE(lone.filesToFull, 1);
+    EXPECT_LE(lone.filesToFull, 25);
 }
 
 // Two hours of a limit of two requests a second on the simulated clock: every counter and interval
