@@ -840,7 +840,12 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"h", 30, Down(2000, 40000, Paced(4))}},
          30,
          70000,
-         nullptr,
+         [](const Outcome& o) {
+             // The host's own probes are held while the folder is out: only the folder's go, one
+             // in each of its slots.
+             EXPECT_LE(o.Requests([](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }),
+                       13);
+         },
          {.fullDiskUntilMs = 10000}},
         {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
          {{"h", 20, While(During(1000, 3000), Always(Status(503, "5")), Paced(4))}},
