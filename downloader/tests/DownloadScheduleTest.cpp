@@ -1404,6 +1404,36 @@ TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt)
     EXPECT_EQ(schedule.Attempts(5), 0);
 }
 
+// A failure that an outage explains changes nothing of its URL's record: a URL whose probe
+// failed is allowed, once the outage has ended, what it was allowed before.
+TEST_F(ScheduleSteps, AFailureThatAnOutageExplainsChangesNothingOfItsUrlsRecord) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0, true);
+    schedule.Saved(1, 10);
+    for (int entry = 2; entry <= 4; ++entry) ASSERT_EQ(Start(10), entry);
+    for (int entry = 2; entry <= 4; ++entry)
+        schedule.Failed(entry, AttemptFailure::Connection, -1, 20);
+    ASSERT_EQ(LogCount("Outage of http://h:80 after 3"), 1);
+    std::int64_t now = 20;
+    const auto probe = [&] {
+        int entry = 0;
+        for (; entry == 0 && now < 20000; now += 50) entry = Start(now);
+        return entry;
+    };
+    const int failing = probe();
+    ASSERT_NE(failing, 0);
+    const int attempts = schedule.Attempts(failing);
+    const int allowed = schedule.Allowed(failing);
+    schedule.Failed(failing, AttemptFailure::Connection, -1, now);
+    const int saving = probe();
+    ASSERT_NE(saving, 0);
+    schedule.Answered(saving, now, true);
+    schedule.Saved(saving, now);
+    ASSERT_EQ(LogCount("Outage of http://h:80 ended"), 1);
+    EXPECT_EQ(schedule.Attempts(failing), attempts);
+    EXPECT_EQ(schedule.Allowed(failing), allowed);
+}
+
 // A host given up while an ordinary attempt of it still runs, which then saves its file, is back:
 // its URLs given up in the outage go again.
 TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
