@@ -141,6 +141,7 @@ struct Outcome {
     std::vector<SimServed> requests;            // times from the start of the run
     std::map<std::string, std::int64_t> saved;  // "<host> <n>" -> when its file was saved
     std::vector<std::string> log;               // the log's lines of the run
+    std::vector<std::string> status;            // the status line's texts in turn
     std::int64_t endedAt = 0;
     // The log's lines that hold `text`; with `from`, those from the first line that holds `from`
     // on (a failure when none does).
@@ -261,7 +262,10 @@ protected:
             form.SetUrlListText(listName);
         }
         form.mnuStartDownloading_Click();
+        std::vector<std::string> status;
         while (form.IsRunning()) {
+            if (status.empty() || status.back() != form.StatusText())
+                status.push_back(form.StatusText());
             if (door_.MonotonicMs() - start > boundMs) {
                 ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
                 break;
@@ -277,6 +281,7 @@ protected:
             }
         }
         Outcome run;
+        run.status = std::move(status);
         run.endedAt = door_.MonotonicMs() - start;
         if (form.IsRunning()) form.mnuBreakDownloading_Click();
         for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(nullptr);
@@ -851,7 +856,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"h", 20, While(During(1000, 3000), Always(Status(503, "5")), Paced(4))}},
          20,
          40000,
-         NoRequestWithin(5000),
+         [](const Outcome& o) {
+             NoRequestWithin(5000)(o);
+             // The status line says so while the folder's probe waits for the host's pause.
+             EXPECT_TRUE(std::any_of(o.status.begin(), o.status.end(), [](const std::string& t) {
+                 return t.rfind(" Downloading: the save folder ", 0) == 0 &&
+                        t.find(" is out; its probe is due. Wait, please ...") != std::string::npos;
+             }));
+         },
          {.fullDiskUntilMs = 10000}},
         {"a save folder full for 30 s, its probes to a host that answers in 5 s, two at once",
          {{"h", 20, Always(Page(5000))}},
