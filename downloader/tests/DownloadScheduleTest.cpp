@@ -486,6 +486,11 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          800,
          300000},
         {"a list of one URL whose host is down for 20 s", {{"h", 1, Down(0, 20000)}}, 1, 40000},
+        {"a list of one URL whose host answers 503 for 60 s: out once it refused three times and "
+         "served nothing for 10 s",
+         {{"h", 1, While(During(0, 60000), Always(Status(503)))}},
+         1,
+         80000},
         {"URLs given up by their one attempt go again when an outage explains it",
          {{"h", 20, Down(1000, 5000, Paced(4))}},
          20,
