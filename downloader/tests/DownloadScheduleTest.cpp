@@ -896,8 +896,9 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
 // A seeded sweep of random host behaviours, drawn in combination, that checks on every run what
 // the README promises. Three kinds of list, by the seed:
 // - pace: one host that limits its rate (429 or 503), with a random share of refusals on top (a
-//   limiter before a bad backend), or only the random share: no file is lost, and the rate is met
-//   within 1.5 times its ideal (the rate less the share) and a little more;
+//   limiter before a bad backend), or only the random share: no file is lost, the rate is met
+//   within 1.5 times its ideal (the rate less the share) and a little more, and a host that
+//   limits its rate is never taken for one that refuses at random;
 // - recoverable trouble: one host that refuses a random share and is also out for a while,
 //   flaps, goes into maintenance with Retry-After near the end of its list, or sits behind a save
 //   folder that is full for a while, none of it for two minutes: no file is lost;
@@ -922,6 +923,7 @@ struct SweepList {
     RunOptions run;
     std::int64_t boundMs = 0;       // the run has ended by then
     std::int64_t lastSavedMs = -1;  // the last file of host "h" by then (-1: not checked)
+    bool limited = false;           // host "h" limits its rate: slowing helps
 };
 
 // A rate limit of `perSecond` (refusing with `status`) before a backend that answers `randomStatus`
@@ -976,6 +978,7 @@ SweepList DrawSweepList(unsigned seed) {
         } else {
             const double rate = uniform(1, 20);
             const int status = pick({429, 503});
+            list.limited = true;
             list.hosts.push_back(
                 {{"h", urls, LimitedWithRandom(rate, status, share, seed, randomStatus)}, true});
             list.what = std::to_string(urls) + " URLs, " + std::to_string(static_cast<int>(rate)) +
@@ -1137,6 +1140,9 @@ protected:
                     });
                     EXPECT_EQ(underWay, 1) << h.host.name << " at " << r.at;
                 }
+            }
+            if (list.limited) {
+                EXPECT_EQ(o.Lines("do not fall as its pace falls"), 0) << LogTail(o);
             }
             if (list.lastSavedMs >= 0) {
                 EXPECT_LE(o.LastSaved("h"), list.lastSavedMs) << LogTail(o);
