@@ -836,12 +836,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          100,
          130000},
         // ---- the save folder ----
-        {"a save folder that is full for 40 s",
-         {{"h", 30, Paced(4)}},
+        {"a save folder that is full for 40 s, its host answering 503 to one request in five",
+         {{"h", 30, RandomShare(0.2, 6, 503, Paced(4))}},
          30,
          60000,
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Outage of the save folder "), 2);
+             // Its answers that came whole show that the host serves, though none is saved.
+             EXPECT_EQ(o.Lines("Outage of http://h:80"), 0);
              // Meanwhile only its probes go, one in each slot of 1, 1, 2, 2 and then 4 s.
              EXPECT_LE(o.Requests([](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }), 12);
          },
