@@ -141,6 +141,7 @@ struct Outcome {
     std::vector<SimServed> requests;            // times from the start of the run
     std::map<std::string, std::int64_t> saved;  // "<host> <n>" -> when its file was saved
     std::vector<std::string> log;               // the log's lines of the run
+    std::vector<std::string> status;            // the status line's texts in turn
     std::int64_t endedAt = 0;
     // The log's lines that hold `text`; with `from`, those from the first line that holds `from`
     // on (a failure when none does).
@@ -210,7 +211,9 @@ protected:
 
     // Runs the list of the hosts' URLs to its end on a new simulated network; fails when it has
     // not ended within `boundMs` of simulated time, or has made more requests than
-    // kRequestsPerUrl for each URL and kProbesPerHost for each host.
+    // kRequestsPerUrl for each URL and kProbesPerHost for each host. Checks what every run
+    // shows: each URL saved with a 200's body or named given up, one given up and saved later
+    // named as going again, and no attempt beyond those allowed.
     Outcome RunList(const std::vector<Host>& hosts, std::int64_t boundMs,
                     const RunOptions& how = {}) {
         DownloadForm::SetScheduleTimings(how.timings);
@@ -259,7 +262,10 @@ protected:
             form.SetUrlListText(listName);
         }
         form.mnuStartDownloading_Click();
+        std::vector<std::string> status;
         while (form.IsRunning()) {
+            if (status.empty() || status.back() != form.StatusText())
+                status.push_back(form.StatusText());
             if (door_.MonotonicMs() - start > boundMs) {
                 ADD_FAILURE() << "the run has not ended within " << boundMs << " ms";
                 break;
@@ -275,6 +281,7 @@ protected:
             }
         }
         Outcome run;
+        run.status = std::move(status);
         run.endedAt = door_.MonotonicMs() - start;
         if (form.IsRunning()) form.mnuBreakDownloading_Click();
         for (int c = 1; c <= DownloadForm::kControlCount; ++c) form.Control(c).SetView(nullptr);
@@ -310,6 +317,18 @@ protected:
                     << path;
                 run.saved[h.name + " " + std::to_string(n)] = whole->endedAt;
             }
+        // A URL given up and saved later said that it went again.
+        std::map<std::string, bool> givenUp;
+        for (const std::string& line : run.log) {
+            const std::size_t url = line.find("URL=");
+            if (url == std::string::npos) continue;
+            const std::string name = line.substr(url + 4);
+            if (line.rfind("Given up", 0) == 0) givenUp[name] = true;
+            if (line.rfind("Goes again", 0) == 0) givenUp[name] = false;
+            if (line.find(" Saved URL=") != std::string::npos) {
+                EXPECT_FALSE(givenUp[name]) << name << " saved after it was given up";
+            }
+        }
         EXPECT_EQ(watch_.overdrawn, std::vector<std::string>{}) << "attempts beyond those allowed";
         watch_.overdrawn.clear();
         InjectFullDisk(false);
@@ -467,8 +486,13 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          800,
          300000},
         {"a list of one URL whose host is down for 20 s", {{"h", 1, Down(0, 20000)}}, 1, 40000},
+        {"a list of one URL whose host answers 503 for 60 s: out once it refused three times and "
+         "served nothing for 10 s",
+         {{"h", 1, While(During(0, 60000), Always(Status(503)))}},
+         1,
+         80000},
         {"URLs given up by their one attempt go again when an outage explains it",
-         {{"h", 20, Down(0, 5000)}},
+         {{"h", 20, Down(1000, 5000, Paced(4))}},
          20,
          30000,
          nullptr,
@@ -499,6 +523,9 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
              EXPECT_LE(o.Requests("h"), 3 + 33);
              EXPECT_EQ(o.Lines("Given up in the outage of ") + o.Lines("Given up after attempt"),
                        30);
+             EXPECT_EQ(o.Lines("Outage of http://h:80 after 1 failed attempt (no connection; the "
+                               "host never answered)"),
+                       1);
          }},
         {"a host that refuses every connection, beside a live one, costs its limit and no more",
          {{"d", 20, Always(kRefused)}, {"h", 20, kPages}},
@@ -746,7 +773,10 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          400000,
          [](const Outcome& o) {
              EXPECT_LE(o.LastSaved("h"), 25000);
-             EXPECT_GE(o.Lines("Stopped to free a control for another host"), 1);
+             // w's attempt started last of the five that hold every control.
+             EXPECT_EQ(o.Lines("Stopped to free a control for another host, to go again later: "
+                               "URL=http://w/p/1"),
+                       1);
          }},
         {"before any host has answered, one host's first URLs take no more than one control",
          {{"a", 10, Always(Page(500))}, {"b", 10, kPages}},
@@ -806,12 +836,14 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          100,
          130000},
         // ---- the save folder ----
-        {"a save folder that is full for 40 s",
-         {{"h", 30, Paced(4)}},
+        {"a save folder that is full for 40 s, its host answering 503 to one request in five",
+         {{"h", 30, RandomShare(0.2, 6, 503, Paced(4))}},
          30,
          60000,
          [](const Outcome& o) {
              EXPECT_EQ(o.Lines("Outage of the save folder "), 2);
+             // Its answers that came whole show that the host serves, though none is saved.
+             EXPECT_EQ(o.Lines("Outage of http://h:80"), 0);
              // Meanwhile only its probes go, one in each slot of 1, 1, 2, 2 and then 4 s.
              EXPECT_LE(o.Requests([](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }), 12);
          },
@@ -820,13 +852,25 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          {{"h", 30, Down(2000, 40000, Paced(4))}},
          30,
          70000,
-         nullptr,
+         [](const Outcome& o) {
+             // The host's own probes are held while the folder is out: only the folder's go, one
+             // in each of its slots.
+             EXPECT_LE(o.Requests([](const SimServed& r) { return r.at >= 2000 && r.at < 40000; }),
+                       13);
+         },
          {.fullDiskUntilMs = 10000}},
         {"a save folder full for 10 s whose probe meets a 503 with Retry-After: 5",
          {{"h", 20, While(During(1000, 3000), Always(Status(503, "5")), Paced(4))}},
          20,
          40000,
-         NoRequestWithin(5000),
+         [](const Outcome& o) {
+             NoRequestWithin(5000)(o);
+             // The status line says so while the folder's probe waits for the host's pause.
+             EXPECT_TRUE(std::any_of(o.status.begin(), o.status.end(), [](const std::string& t) {
+                 return t.rfind(" Downloading: the save folder ", 0) == 0 &&
+                        t.find(" is out; its probe is due. Wait, please ...") != std::string::npos;
+             }));
+         },
          {.fullDiskUntilMs = 10000}},
         {"a save folder full for 30 s, its probes to a host that answers in 5 s, two at once",
          {{"h", 20, Always(Page(5000))}},
@@ -854,8 +898,9 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
 // A seeded sweep of random host behaviours, drawn in combination, that checks on every run what
 // the README promises. Three kinds of list, by the seed:
 // - pace: one host that limits its rate (429 or 503), with a random share of refusals on top (a
-//   limiter before a bad backend), or only the random share: no file is lost, and the rate is met
-//   within 1.5 times its ideal (the rate less the share) and a little more;
+//   limiter before a bad backend), or only the random share: no file is lost, the rate is met
+//   within 1.5 times its ideal (the rate less the share) and a little more, and a host that
+//   limits its rate is never taken for one that refuses at random;
 // - recoverable trouble: one host that refuses a random share and is also out for a while,
 //   flaps, goes into maintenance with Retry-After near the end of its list, or sits behind a save
 //   folder that is full for a while, none of it for two minutes: no file is lost;
@@ -863,7 +908,8 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
 //   request after seconds, refusing, unknown, slow to resolve, limited, stalling, out for a while,
 //   in maintenance), or up to thirty hosts that close each request after seconds, or a save folder
 //   that stays full under several hosts: the healthy host saves every file within twice its time
-//   alone and a little more, and the hosts whose trouble ends within two minutes lose nothing.
+//   alone and a little more, the hosts whose trouble ends within two minutes lose nothing, and
+//   a host that never answers has one attempt at a time.
 // Always: the run ends within its bound with every URL saved or named given up, a URL given up
 // and saved later says that it went again, every file is a 200's body, and no URL is tried beyond
 // its attempts (RunList). A failure names its seed; VELLICOR_SWEEP_SEEDS widens the sweep.
@@ -879,6 +925,7 @@ struct SweepList {
     RunOptions run;
     std::int64_t boundMs = 0;       // the run has ended by then
     std::int64_t lastSavedMs = -1;  // the last file of host "h" by then (-1: not checked)
+    bool limited = false;           // host "h" limits its rate: slowing helps
 };
 
 // A rate limit of `perSecond` (refusing with `status`) before a backend that answers `randomStatus`
@@ -933,6 +980,7 @@ SweepList DrawSweepList(unsigned seed) {
         } else {
             const double rate = uniform(1, 20);
             const int status = pick({429, 503});
+            list.limited = true;
             list.hosts.push_back(
                 {{"h", urls, LimitedWithRandom(rate, status, share, seed, randomStatus)}, true});
             list.what = std::to_string(urls) + " URLs, " + std::to_string(static_cast<int>(rate)) +
@@ -1087,21 +1135,23 @@ protected:
                     EXPECT_EQ(o.Saved(h.host.name), h.host.urls) << h.host.name << "\n"
                                                                  << LogTail(o);
                 }
+                // A host that never answers has one attempt at a time, probes too.
+                const auto of = [&](const SimServed& r) { return r.host == h.host.name; };
+                if (o.Requests([&](const SimServed& r) { return of(r) && r.status > 0; }) > 0)
+                    continue;
+                for (const SimServed& r : o.requests) {
+                    if (!of(r)) continue;
+                    const int underWay = o.Requests([&](const SimServed& q) {
+                        return of(q) && q.at <= r.at && (q.endedAt < 0 || q.endedAt > r.at);
+                    });
+                    EXPECT_EQ(underWay, 1) << h.host.name << " at " << r.at;
+                }
+            }
+            if (list.limited) {
+                EXPECT_EQ(o.Lines("do not fall as its pace falls"), 0) << LogTail(o);
             }
             if (list.lastSavedMs >= 0) {
                 EXPECT_LE(o.LastSaved("h"), list.lastSavedMs) << LogTail(o);
-            }
-            // A URL given up and saved later said that it went again.
-            std::map<std::string, bool> givenUp;
-            for (const std::string& line : o.log) {
-                const std::size_t url = line.find("URL=");
-                if (url == std::string::npos) continue;
-                const std::string name = line.substr(url + 4);
-                if (line.rfind("Given up", 0) == 0) givenUp[name] = true;
-                if (line.rfind("Goes again", 0) == 0) givenUp[name] = false;
-                if (line.find(" Saved URL=") != std::string::npos) {
-                    EXPECT_FALSE(givenUp[name]) << name << " saved after it was given up";
-                }
             }
             // The first seed that fails is enough to tell.
             if (::testing::UnitTest::GetInstance()
@@ -1375,9 +1425,42 @@ TEST_F(ScheduleSteps, EachChargedAttemptIsRefundedOnceByTheOutageThatExplainsIt)
     schedule.Failed(2, AttemptFailure::Other, -1, 210);
     EXPECT_EQ(schedule.Attempts(2), 2);
     schedule.Failed(4, AttemptFailure::Connection, -1, 220);
-    EXPECT_EQ(LogCount("Outage of http://h:80 after 3 failed attempts in a row"), 1);
+    EXPECT_EQ(LogCount("Outage of http://h:80 after 3 failed attempts in a row (the last: no "
+                       "connection): its URLs wait while one of them is tried at growing "
+                       "intervals."),
+              1);
     EXPECT_EQ(schedule.Attempts(2), 1);
     EXPECT_EQ(schedule.Attempts(5), 0);
+}
+
+// A failure that an outage explains changes nothing of its URL's record: a URL whose probe
+// failed is allowed, once the outage has ended, what it was allowed before.
+TEST_F(ScheduleSteps, AFailureThatAnOutageExplainsChangesNothingOfItsUrlsRecord) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0, true);
+    schedule.Saved(1, 10);
+    for (int entry = 2; entry <= 4; ++entry) ASSERT_EQ(Start(10), entry);
+    for (int entry = 2; entry <= 4; ++entry)
+        schedule.Failed(entry, AttemptFailure::Connection, -1, 20);
+    ASSERT_EQ(LogCount("Outage of http://h:80 after 3"), 1);
+    std::int64_t now = 20;
+    const auto probe = [&] {
+        int entry = 0;
+        for (; entry == 0 && now < 20000; now += 50) entry = Start(now);
+        return entry;
+    };
+    const int failing = probe();
+    ASSERT_NE(failing, 0);
+    const int attempts = schedule.Attempts(failing);
+    const int allowed = schedule.Allowed(failing);
+    schedule.Failed(failing, AttemptFailure::Connection, -1, now);
+    const int saving = probe();
+    ASSERT_NE(saving, 0);
+    schedule.Answered(saving, now, true);
+    schedule.Saved(saving, now);
+    ASSERT_EQ(LogCount("Outage of http://h:80 ended"), 1);
+    EXPECT_EQ(schedule.Attempts(failing), attempts);
+    EXPECT_EQ(schedule.Allowed(failing), allowed);
 }
 
 // A host given up while an ordinary attempt of it still runs, which then saves its file, is back:
@@ -1408,6 +1491,7 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
     EXPECT_FALSE(schedule.Done());
     schedule.Saved(1, now);
     EXPECT_EQ(LastLogText(), "Outage of http://h:80 ended: 5 waiting URLs go again.");
+    EXPECT_EQ(LogCount("Goes again after the outage of http://h:80: URL="), 5);
     for (int n = 0; n < 5; ++n) {
         const int entry = Start(now);
         ASSERT_NE(entry, 0) << n;
@@ -1415,6 +1499,23 @@ TEST_F(ScheduleSteps, AHostGivenUpComesBackWithAFileOfAnAttemptThatRanOn) {
         schedule.Saved(entry, now);
     }
     EXPECT_TRUE(schedule.Done());
+}
+
+// Once the save folder is given up, the entries not yet looked at are looked at and given up,
+// each named, and the run ends.
+TEST_F(ScheduleSteps, ASaveFolderGivenUpGivesUpTheEntriesNotYetLookedAt) {
+    ASSERT_EQ(Start(0), 1);
+    schedule.Answered(1, 0, true);
+    schedule.Saved(1, 10);
+    for (int entry = 2; entry <= 4; ++entry) ASSERT_EQ(Start(10), entry);  // 5 and 6 not looked at
+    for (int entry = 2; entry <= 4; ++entry) schedule.Failed(entry, AttemptFailure::Saving, -1, 20);
+    ASSERT_EQ(LogCount("Outage of the save folder /s/ after 3 files in a row"), 1);
+    for (std::int64_t now = 20; !schedule.Done() && now < 200000; now += 250) {
+        schedule.Advance(now);
+        if (const int probe = Start(now)) schedule.Failed(probe, AttemptFailure::Saving, -1, now);
+    }
+    EXPECT_TRUE(schedule.Done());
+    EXPECT_EQ(LogCount("Given up in the outage of the save folder /s/ URL="), 5);
 }
 
 // A URL whose every failure was a refusal for load while its host saved files has as many

@@ -23,6 +23,8 @@ struct Drive {
     std::int64_t endedAt = 0;  // when the last file was saved
     int refused = 0;
     int random = 0;  // the verdicts that its refusals are random
+    // The files saved from the last refusal until the pace was back at full, -1 where it was not.
+    int filesToFull = -1;
 };
 
 // Saves `files` files through the pace from a server that refuses a request started at `at` when
@@ -35,6 +37,7 @@ Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>
     std::multimap<std::int64_t, HostPace::Start> running;  // by the time of their answer
     std::uint64_t seq = 0;
     std::int64_t now = 0;
+    int sinceRefused = 0;
     for (int saved = 0, steps = 0; saved < files; ++steps) {
         if (steps > kDriveSteps * files || now > kDriveBoundMs) {
             ADD_FAILURE() << saved << " of " << files << " files saved after " << steps
@@ -54,10 +57,14 @@ Drive DriveTo(HostPace& pace, int files, const std::function<bool(std::int64_t)>
             if (refuses(start.at)) {
                 ++d.refused;
                 change = pace.Refused(start, true, static_cast<int>(running.size()));
+                sinceRefused = 0;
+                d.filesToFull = -1;
             } else {
                 ++saved;
                 change = pace.Saved(start);
                 d.endedAt = now;
+                ++sinceRefused;
+                if (change == HostPace::Change::BackToFull) d.filesToFull = sinceRefused;
             }
             d.random += change == HostPace::Change::Random ? 1 : 0;
         }
@@ -96,16 +103,43 @@ TEST(HostPaceTest, ARateLimitIsMetNearItsRateWhateverTheRandomShareOnTop) {
             EXPECT_LE(d.refused, static_cast<int>(files * share / (1 - share)) + 2 * files);
             EXPECT_EQ(d.random, 0);
         }
+    // Whatever the seed of the random share: a test that finds slowing helpful by chance now and
+    // then leaves the pace lowered for a while, never for long.
     for (const double share : {0.1, 0.3, 0.6}) {
-        SCOPED_TRACE(share);
-        HostPace pace(kControls, HostPace::Timings{});
-        const Drive d = DriveTo(pace, 400, RandomShare(share, 7));
-        EXPECT_TRUE(pace.Random() || !pace.Lowered());
-        EXPECT_NEAR(pace.Floor(), share, 0.2);
-        // At full pace, 400 files and their retries take 400 / 5 * 10 ms and a little more, with
-        // the tests that find the share random; lowered for good they would take minutes.
-        EXPECT_LE(d.endedAt, 40000);
+        int full = 0;
+        for (unsigned seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(std::to_string(share) + ", seed " + std::to_string(seed));
+            HostPace pace(kControls, HostPace::Timings{});
+            const Drive d = DriveTo(pace, 400, RandomShare(share, seed));
+            full += pace.Random() || !pace.Lowered() ? 1 : 0;
+            EXPECT_NEAR(pace.Floor(), share, 0.2);
+            // At full pace, 400 files and their retries take 400 / 5 * 10 ms and a little more,
+            // with the tests that find the share random; lowered for good they would take minutes.
+            EXPECT_LE(d.endedAt, 40000);
+        }
+        EXPECT_GE(full, 15) << share;
     }
+}
+
+// Slowing helps where the share refused at full pace is above the share at the lowered pace by a
+// margin and by `z` standard errors of the difference: a difference below the margin tells
+// nothing, however many answers show it.
+TEST(HostPaceTest, SlowingHelpsWhereTheShareFallsByAMarginAndBeyondChance) {
+    const struct {
+        double full;
+        int fullAnswers;
+        double low;
+        int lowAnswers;
+        bool helps;
+    } cases[] = {
+        {0.5, 1000, 0.4, 1000, false},  // beyond chance, within the margin
+        {0.5, 1000, 0.3, 1000, true},
+        {0.5, 20, 0.2, 20, false},  // beyond the margin, 1.99 standard errors
+        {0.6, 20, 0.2, 20, true},   // 2.58 standard errors
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostPace::SlowingHelps(c.full, c.fullAnswers, c.low, c.lowAnswers, 2), c.helps)
+            << c.full << " of " << c.fullAnswers << " against " << c.low << " of " << c.lowAnswers;
 }
 
 TEST(HostPaceTest, LoadShedForAMomentLetsThePaceComeBackToFull) {
@@ -114,6 +148,13 @@ TEST(HostPaceTest, LoadShedForAMomentLetsThePaceComeBackToFull) {
     EXPECT_GT(d.refused, 0);
     EXPECT_FALSE(pace.Lowered());
     EXPECT_EQ(pace.Limit(), kControls);
+    // A refusal of the attempts under way together lowers the pace once: every two files for each
+    // attempt it may have under way give it one more, and its interval shortens with each file,
+    // so that some twenty files bring it back to full.
+    HostPace once(kControls, HostPace::Timings{});
+    const Drive lone = DriveTo(once, 400, [](std::int64_t at) { return at == 200; });
+    EXPECT_GE(lone.filesToFull, 1);
+    EXPECT_LE(lone.filesToFull, 25);
 }
 
 // Two hours of a limit of two requests a second on the simulated clock: every counter and interval

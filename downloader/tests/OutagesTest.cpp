@@ -44,30 +44,28 @@ TEST(OutagesTest, FailuresInARowBeginAnOutageAsTheirKindSays) {
     EXPECT_FALSE(health.Failed(host, 1, true, 0));
 }
 
-// The probes of an outage go one in each slot of time, two slots of each length from 1 s up to
-// 4 s, at a point of the slot that varies: two probes are at most 8 s apart, and the pauses
-// between them vary.
-TEST(OutagesTest, ProbesGoOneInEachSlotOfTimeAtAVaryingPoint) {
+// The probes of an outage go at growing, varied intervals up to 8 s: the first within a second,
+// the last ones farther apart than the first ones, none more than 8 s after the one before, and
+// the pauses between them vary.
+TEST(OutagesTest, ProbesGoAtGrowingVariedIntervalsUpTo8Seconds) {
     Outages health("the save folder", Outages::Timings{});
     const Outages::Place host = health.Add("http://h:80");
     for (int entry = 1; entry <= 3; ++entry) health.Failed(host, entry, true, 0);
-    std::int64_t slotStart = 0;
     std::vector<std::int64_t> pauses;
     std::int64_t last = 0;
-    for (int slot = 1; slot <= 14; ++slot) {
-        const std::int64_t length =
-            std::min<std::int64_t>(std::int64_t{1000} << ((slot - 1) / 2), 4000);
+    for (int probe = 1; probe <= 14; ++probe) {
         const std::int64_t due = health.NextProbeAt(host);
-        EXPECT_GE(due, slotStart) << slot;
-        EXPECT_LT(due, slotStart + length) << slot;
+        EXPECT_FALSE(health.ProbeDue(host, due - 1)) << probe;
+        ASSERT_TRUE(health.ProbeDue(host, due)) << probe;
         pauses.push_back(due - last);
-        EXPECT_LE(due - last, 8000) << slot;
         last = due;
-        ASSERT_TRUE(health.ProbeDue(host, due));
         health.ProbeStarted(host, due);
         health.ProbeEnded(host);
-        slotStart += length;
     }
+    EXPECT_LE(pauses.front(), 1000);
+    EXPECT_LE(*std::max_element(pauses.begin(), pauses.end()), 8000);
+    EXPECT_GT(pauses[10] + pauses[11] + pauses[12] + pauses[13],
+              pauses[0] + pauses[1] + pauses[2] + pauses[3]);
     std::sort(pauses.begin() + 4, pauses.end());
     EXPECT_EQ(std::unique(pauses.begin() + 4, pauses.end()), pauses.end()) << "pauses repeat";
     // A probe that goes late (held by a Retry-After) begins the next slot when it goes.
