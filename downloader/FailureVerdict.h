@@ -46,7 +46,7 @@ constexpr int kOwnRefusals = 1;
 // Refusals for load without a Retry-After tell of a host that refused this many answers and
 // served nothing for this long: a host that limits its rate, with random refusals on top, refuses
 // several in a row now and then, but serves within seconds.
-constexpr int kRefusalsInDoubt = 10;
+constexpr int kRefusalsInDoubt = 5;
 constexpr std::int64_t kQuietMs = 10000;
 
 struct FailureVerdict {

@@ -51,8 +51,12 @@ constexpr std::int64_t kFloorTestSlowing = 2;
 constexpr std::int64_t kLongestFloorGapMs = 2000;
 // A floor this high, tested where no two files saved told how far apart the limit takes
 // requests, is tested again twice as far apart (up to kLongestFloorGapMs) before it is taken: the
-// slow pace may be beyond a limit lower still.
+// slow pace may be beyond a limit lower still. Where slowing did not help, only a share of
+// kMaxFloor or more is tested again.
 constexpr double kDoubtedFloor = 0.4;
+// A floor test after a full pace that refused this share or more (as one far beyond a limit does)
+// says that the refusals are random only after kJudgedAnswers answers.
+constexpr double kNearlyAll = 0.9;
 // A verdict keeps the lowered pace while its share stays within this of the floor.
 constexpr double kNearFloor = 0.3;
 // The excess of refusals over the floor: each answer counts against the floor and this slack, so
@@ -323,26 +327,33 @@ HostPace::Change HostPace::JudgeFloor(const Start& start) {
     const double share = static_cast<double>(refused_) / answers_;
     const bool helps = SlowingHelps(static_cast<double>(testRefused_) / testAnswers_, testAnswers_,
                                     share, answers_, kHelpsZ);
+    // A verdict that the refusals are random keeps the host at its full pace for long: after a
+    // full pace that refused nearly everything, which a limit far below it does, it waits for a
+    // whole window of answers.
+    const bool random =
+        !helps && (answers_ >= kJudgedAnswers || testRefused_ < kNearlyAll * testAnswers_);
     // Slowed again, a pace that refuses as much as the slow one before: that one was above the
     // limit already, and both tell the floor, or that the refusals are random.
     if (floorAnswers_ > 0 && !SlowingHelps(static_cast<double>(floorRefused_) / floorAnswers_,
                                            floorAnswers_, share, answers_, kHelpsZ)) {
-        if (!helps)
-            return RandomFound(testRefused_ + floorRefused_ + refused_,
-                               testAnswers_ + floorAnswers_ + answers_);
-        return FloorFound(floorRefused_ + refused_, floorAnswers_ + answers_);
+        if (helps) return FloorFound(floorRefused_ + refused_, floorAnswers_ + answers_);
+        if (!random) return Change::None;
+        return RandomFound(testRefused_ + floorRefused_ + refused_,
+                           testAnswers_ + floorAnswers_ + answers_);
     }
     // A slow pace that still refuses this much, where no files saved told how far apart the limit
     // takes requests, may be beyond a limit lower still: slower again, judged against this one.
+    // So is one that refuses nearly everything, as the full pace does.
     const std::int64_t slowest = std::min(kLongestFloorGapMs, timings_.maxGapMs);
-    if (floorInDoubt_ && share >= kDoubtedFloor && gap_ < slowest) {
+    if (floorInDoubt_ && share >= (helps ? kDoubtedFloor : kMaxFloor) && gap_ < slowest) {
         floorAnswers_ = answers_;
         floorRefused_ = refused_;
         SetPace(limit_, std::min(gap_ * kFloorTestSlowing, slowest));
         return Change::None;
     }
     // A slow pace that refuses as much as the full one: slowing does not help.
-    if (!helps) return RandomFound(testRefused_ + refused_, testAnswers_ + answers_);
+    if (random) return RandomFound(testRefused_ + refused_, testAnswers_ + answers_);
+    if (!helps) return Change::None;
     return FloorFound(refused_, answers_);
 }
 

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -22,6 +24,7 @@
 #include "DownloaderFixture.h"
 #include "DownloaderState.h"
 #include "FileWriter.h"
+#include "HostPace.h"
 #include "SimNetwork.h"
 #include "WholeFile.h"
 
@@ -925,7 +928,7 @@ struct SweepList {
     RunOptions run;
     std::int64_t boundMs = 0;       // the run has ended by then
     std::int64_t lastSavedMs = -1;  // the last file of host "h" by then (-1: not checked)
-    bool limited = false;           // host "h" limits its rate: slowing helps
+    double limitedShare = -1;       // host "h" limits its rate, this share refused on top
 };
 
 // A rate limit of `perSecond` (refusing with `status`) before a backend that answers `randomStatus`
@@ -980,7 +983,7 @@ SweepList DrawSweepList(unsigned seed) {
         } else {
             const double rate = uniform(1, 20);
             const int status = pick({429, 503});
-            list.limited = true;
+            list.limitedShare = share;
             list.hosts.push_back(
                 {{"h", urls, LimitedWithRandom(rate, status, share, seed, randomStatus)}, true});
             list.what = std::to_string(urls) + " URLs, " + std::to_string(static_cast<int>(rate)) +
@@ -1028,12 +1031,16 @@ SweepList DrawSweepList(unsigned seed) {
     const std::int64_t alone = static_cast<std::int64_t>(urls * 1000 / pace);
     list.hosts.push_back({{"h", urls, Paced(pace)}, true});
     list.run.interleaved = uniform(0, 1) == 1;
+    list.what = std::to_string(urls) + " URLs at " + std::to_string(static_cast<int>(pace)) +
+                " a second beside";
+    const auto beside = [&](const std::string& what) { list.what += " " + what + ","; };
     std::int64_t troubleEnd = 0;
     std::int64_t stalling = 0;
     const int shape = uniform(0, 9);
     if (shape == 0) {
         // Many hosts that take each request and close it after seconds.
         const int many = uniform(10, 30);
+        beside(std::to_string(many) + " hosts closing after 5 s");
         for (int k = 0; k < many; ++k)
             list.hosts.push_back({{"c" + std::to_string(k), uniform(1, 5), ClosesAfter(5000)}});
         list.run.interleaved = true;
@@ -1042,6 +1049,7 @@ SweepList DrawSweepList(unsigned seed) {
         for (int k = 0; k < uniform(2, 4); ++k)
             list.hosts.push_back({{"f" + std::to_string(k), uniform(10, 60), Paced(pace)}});
         list.hosts.front().mustSaveAll = false;
+        beside("a save folder that stays full");
         list.run.fullDiskUntilMs = kForEver;
         list.boundMs = 200000;
         return list;
@@ -1055,7 +1063,8 @@ SweepList DrawSweepList(unsigned seed) {
             const std::int64_t hostAlone = static_cast<std::int64_t>(n * 1000 / p);
             // A host that serves slowly is no host in trouble: it takes its turns of the list, and
             // the healthy host's time is not its time alone beside it.
-            switch (uniform(0, 8)) {
+            const int behaviour = uniform(0, 8);
+            switch (behaviour) {
                 case 0:
                     list.hosts.push_back({{name, n, Always(kSilent)}});
                     break;
@@ -1102,6 +1111,10 @@ SweepList DrawSweepList(unsigned seed) {
                 default:
                     list.hosts.push_back({{name, n, Always(Status(pick({503, 429})))}});
             }
+            static const char* const kBehaviours[] = {
+                "silent",   "closing",      "refusing",       "slow to resolve",         "limited",
+                "stalling", "down a while", "in maintenance", "always refusing for load"};
+            beside(name + " " + kBehaviours[behaviour] + " (" + std::to_string(n) + " URLs)");
         }
     }
     list.lastSavedMs = 2 * alone + 25000;
@@ -1147,8 +1160,20 @@ protected:
                     EXPECT_EQ(underWay, 1) << h.host.name << " at " << r.at;
                 }
             }
-            if (list.limited) {
-                EXPECT_EQ(o.Lines("do not fall as its pace falls"), 0) << LogTail(o);
+            // A host that limits its rate is judged to refuse at random only where its full pace
+            // refused no more than the random share and twice its chance over a test.
+            if (list.limitedShare >= 0) {
+                const double p = list.limitedShare;
+                const double most =
+                    100 * (p + 2 * std::sqrt(p * (1 - p) / HostPace::kJudgedAnswers));
+                for (const std::string& line : o.log) {
+                    const std::size_t at = line.find("do not fall as its pace falls");
+                    if (at == std::string::npos) continue;
+                    const std::size_t full = line.find("its refusals (");
+                    ASSERT_NE(full, std::string::npos) << line;
+                    EXPECT_LE(std::atoi(line.c_str() + full + 14), most) << line << "\n"
+                                                                         << LogTail(o);
+                }
             }
             if (list.lastSavedMs >= 0) {
                 EXPECT_LE(o.LastSaved("h"), list.lastSavedMs) << LogTail(o);
