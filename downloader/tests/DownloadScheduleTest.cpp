@@ -489,7 +489,7 @@ TEST_F(DownloadScheduleTest, NamedScenarios) {
          800,
          300000},
         {"a list of one URL whose host is down for 20 s", {{"h", 1, Down(0, 20000)}}, 1, 40000},
-        {"a list of one URL whose host answers 503 for 60 s: out once it refused three times and "
+        {"a list of one URL whose host answers 503 for 60 s: out once it refused five times and "
          "served nothing for 10 s",
          {{"h", 1, While(During(0, 60000), Always(Status(503)))}},
          1,
