@@ -89,15 +89,10 @@ int DownloadSchedule::Cap(Place host) const {
     return !p.answered || p.slow ? 1 : p.pace.Limit();
 }
 
-bool DownloadSchedule::OthersLeft(int entry) const {
-    if (next_ <= count_) return true;
-    const Place host = At(entry).host;
-    const PlaceRecord& p = Record(host);
-    if (!p.fresh.empty() || !p.failed.empty()) return true;
-    const auto ofHost = [&](int other) { return other != entry && At(other).host == host; };
-    return std::any_of(running_.begin(), running_.end(), ofHost) ||
-           std::any_of(pauses_.begin(), pauses_.end(),
-                       [&](auto& pause) { return ofHost(pause.second); });
+void DownloadSchedule::Heard(PlaceRecord& p, std::int64_t now) {
+    if (!p.answered) p.firstAnswerAt = now;
+    p.answered = true;
+    p.slow = false;
 }
 
 void DownloadSchedule::Served(PlaceRecord& p, std::int64_t now) {
@@ -296,9 +291,7 @@ void DownloadSchedule::Answered(int entry, std::int64_t now, bool served) {
     e.answered = true;
     e.movedAt = std::max(e.movedAt, now);
     PlaceRecord& p = Record(e.host);
-    if (!p.answered) p.firstAnswerAt = now;
-    p.answered = true;
-    p.slow = false;
+    Heard(p, now);
     if (served && !e.servedCounted) {
         e.servedCounted = true;
         Served(p, now);
@@ -326,9 +319,7 @@ void DownloadSchedule::Saved(int entry, std::int64_t now) {
     PlaceRecord& p = Record(e.host);
     PlaceRecord& folder = Record(Outages::kSaveFolder);
     if (!e.failed) ++p.firstAnswers;
-    if (!p.answered) p.firstAnswerAt = now;
-    p.answered = true;
-    p.slow = false;
+    Heard(p, now);
     if (!e.servedCounted) Served(p, now);
     p.charged.clear();
     folder.charged.clear();
@@ -357,7 +348,6 @@ void DownloadSchedule::Failed(int entry, AttemptFailure why, std::int64_t retryA
     facts.retryAfter = retryAfterMs >= 0;
     facts.servedSinceLastFailure = p.served > std::max<long>(e.servedAtLastFailure, 0);
     facts.servedSinceFirstFailure = e.servedAtFailure >= 0 && p.served > e.servedAtFailure;
-    facts.othersLeft = OthersLeft(entry);
     facts.urlOnlyLoad = e.nonLoad == 0;
     const FailureVerdict v = ClassifyFailure(facts);
 

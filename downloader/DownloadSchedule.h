@@ -218,9 +218,8 @@ private:
     int TroubleRunning(std::int64_t now) const;
     // The attempts the host may have under way: one until it answers, else its pace's.
     int Cap(Place host) const;
-    // Whether other URLs of the entry's host wait, pause or run, or may come with the entries not
-    // yet looked at.
-    bool OthersLeft(int entry) const;
+    // The host answered something (a refusal too), at `now`.
+    void Heard(PlaceRecord& p, std::int64_t now);
     // The host's answer that is no refusal, at `now`.
     void Served(PlaceRecord& p, std::int64_t now);
     // Whether an attempt (no probe) of the host may start now; `room`: RoomForTrouble.

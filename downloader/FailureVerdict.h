@@ -32,9 +32,6 @@ struct FailureFacts {
     // first), and since its first.
     bool servedSinceLastFailure = false;
     bool servedSinceFirstFailure = false;
-    // Other URLs of the host wait, pause or run, or may come with the list's entries not yet
-    // looked at.
-    bool othersLeft = false;
     // Every failure of the URL that counted so far was a refusal for load.
     bool urlOnlyLoad = true;
 };

@@ -20,7 +20,6 @@ FailureFacts Serving(Why why) {
     f.hostServes = true;
     f.servedSinceLastFailure = true;
     f.servedSinceFirstFailure = true;
-    f.othersLeft = true;
     return f;
 }
 FailureFacts Quiet(Why why) {
