@@ -297,11 +297,7 @@ HostPace::Change HostPace::JudgeTest(std::int64_t at) {
     // Slowing helps, or a pace so far beyond the limit that it refuses nearly as much as the full
     // one cannot tell: the floor tells, tested where it is not known.
     if (floorKnown) {
-        testAfter_ = helped_ ? std::min(2 * testAfter_, kMaxTestAfter) : kJudgedAnswers;
-        helped_ = true;
-        sinceTest_ = 0;
-        SetPace(testLimit_, testGap_);
-        mode_ = Mode::Pace;
+        Helped();
     } else {
         // Twice as far apart as the closest files that came through lately (no rate limit that
         // took those refuses these), or as the lowered pace where none did.
@@ -363,13 +359,18 @@ HostPace::Change HostPace::FloorFound(int refused, int answers) {
     belowLimit_.clear();
     for (int n = 0; n < answers; ++n) CountFloor(n < refused);
     floorKnown_ = true;
+    loweredAfter_ = lastSeq_;
+    Helped();
+    return Change::Floor;
+}
+
+void HostPace::Helped() {
+    // The verdict covers twice as many lowered answers where the test before found it so too.
     testAfter_ = helped_ ? std::min(2 * testAfter_, kMaxTestAfter) : kJudgedAnswers;
     helped_ = true;
     sinceTest_ = 0;
-    loweredAfter_ = lastSeq_;
     SetPace(testLimit_, testGap_);
     mode_ = Mode::Pace;
-    return Change::Floor;
 }
 
 HostPace::Change HostPace::RandomFound(int refused, int answers) {

@@ -114,6 +114,9 @@ private:
     // The refusals are random, `refused` of `answers`: the host goes back to its full pace.
     Change RandomFound(int refused, int answers);
     Change FloorFound(int refused, int answers);
+    // Slowing helps: the lowered pace before the test comes back, for as long as the verdict
+    // covers.
+    void Helped();
     // The share of refusals that a refusal must go beyond to lower the pace.
     double FloorOrGuess() const;
     // Sums the excess of refusals over the floor; true when a refusal goes beyond it.
