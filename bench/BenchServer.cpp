@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "BenchFiles.h"
+#include "LoopbackPort.h"
 
 namespace vel::bench {
 
@@ -76,35 +77,22 @@ std::chrono::steady_clock::duration Interval(double perSecond) {
                          : std::chrono::steady_clock::duration::zero();
 }
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
-
 // A non-blocking socket bound to a free loopback port by its number (a port that another program
 // takes between the look and the bind is looked for again); -1 when none can be had.
 int BoundSocket(int& port) {
     for (int tries = 0; tries < 20; ++tries) {
         const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address = Loopback(0);
-        socklen_t length = sizeof address;
-        const bool found =
-            probe >= 0 &&
-            ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        const int found = probe >= 0 ? vel::testing::BindLoopback(probe) : -1;
         if (probe >= 0) ::close(probe);
-        if (!found) return -1;
-        port = ntohs(address.sin_port);
+        if (found < 0) return -1;
+        port = found;
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return -1;
         // The connections that the server closed wait on the port (TIME_WAIT): without this the
         // socket could not listen again after a window of refusal.
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        address = Loopback(port);
+        sockaddr_in address = vel::testing::Loopback(port);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
         ::close(fd);
     }

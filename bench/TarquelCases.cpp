@@ -13,6 +13,7 @@
 
 #include "Bench.h"
 #include "BenchFiles.h"
+#include "LoopbackPort.h"
 
 namespace vel::bench {
 
@@ -20,15 +21,8 @@ namespace fs = std::filesystem;
 
 Socket::Socket(bool listening) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        (listening && ::listen(fd_, 4096) != 0))
-        Fail("no loopback socket");
-    port_ = ntohs(address.sin_port);
+    port_ = fd_ >= 0 ? vel::testing::BindLoopback(fd_) : -1;
+    if (port_ < 0 || (listening && ::listen(fd_, 4096) != 0)) Fail("no loopback socket");
 }
 
 Socket::~Socket() {

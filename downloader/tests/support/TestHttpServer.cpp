@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "AsciiText.h"
+#include "LoopbackPort.h"
 
 namespace vel::testing {
 
@@ -128,14 +129,8 @@ TestHttpServer::TestHttpServer(Security security, const std::string& listenAddre
     server_->setMaxPendingConnections(1000);
     server_->listen(QHostAddress(QString::fromStdString(listenAddress)), 0);
     refusingSocket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (refusingSocket_ >= 0 &&
-        ::bind(refusingSocket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(refusingSocket_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        refusingPort_ = ntohs(address.sin_port);
+    const int refusing = refusingSocket_ >= 0 ? BindLoopback(refusingSocket_) : -1;
+    if (refusing > 0) refusingPort_ = static_cast<quint16>(refusing);
 }
 
 TestHttpServer::~TestHttpServer() {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "LoopbackPort.h"
 #include "TestHttpServer.h"
 
 namespace vel::testing {
@@ -22,27 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
-
 // A loopback port that was free a moment ago (nginx takes it next; a start that finds it taken
 // again tries other ports).
 int FreePort() {
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return 0;
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
+    const int port = BindLoopback(s);
     ::close(s);
-    return port;
+    return port > 0 ? port : 0;
 }
 
 bool Accepts(int port) {
