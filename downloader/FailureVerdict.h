@@ -50,10 +50,11 @@ struct FailureVerdict {
     enum class Of { Url, Host, SaveFolder };
     // Whose trouble it tells of: the URL's own, or its place's (counted towards an outage).
     Of of = Of::Url;
-    // It tells of its place from one URL alone (no server found, a folder that took no file, or
-    // a refusal of the host's last URL).
+    // It tells of its place from one URL alone (no server found, a folder that took no file, a
+    // host in maintenance, or one that refused for load again and again while serving nothing).
     bool fromOneUrl = false;
-    // It begins an outage alone: the host never answered.
+    // It begins an outage alone: the host never answered, or refused for load again and again
+    // while serving nothing.
     bool conclusive = false;
     // The outage under way explains it: it costs nothing and changes nothing of the URL's record.
     bool explained = false;

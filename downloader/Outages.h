@@ -4,15 +4,15 @@
 //
 // kFailedInARow failures with nothing saved between them begin an outage: of the save folder from
 // any URLs; of a host from any URLs when one of them tells of it from one URL (no server found,
-// or the host's last URL), else only from more than one URL; and a conclusive failure alone. While
-// a place is out its URLs wait and probes go, one in each of a row of slots of time, two of each
-// length, growing from firstProbePauseMs to half of maxProbePauseMs (1, 1, 2, 2, 4, 4 s ..., so
-// that two probes are at most maxProbePauseMs apart), each at a point of its slot that varies from
-// slot to slot and from outage to outage, so that the probes' times spread over the phases of any
-// rhythm: no server that is up and down at a period of its own meets every probe in its down time.
-// A saved file ends the outage, and brings back a place given up. A place out for outageLimitMs
-// with no file saved, or whose outages of the run reach runOutageLimitMs, is given up once no probe
-// of it is under way.
+// or a host in maintenance), else only from more than one URL; and a conclusive failure alone.
+// While a place is out its URLs wait and probes go, one in each of a row of slots of time, two of
+// each length, growing from firstProbePauseMs to half of maxProbePauseMs (1, 1, 2, 2, 4, 4 s ...,
+// so that two probes are at most maxProbePauseMs apart), each at a point of its slot that varies
+// from slot to slot and from outage to outage, so that the probes' times spread over the phases of
+// any rhythm: no server that is up and down at a period of its own meets every probe in its down
+// time. A saved file ends the outage, and brings back a place given up. A place out for
+// outageLimitMs with no file saved, or whose outages of the run reach runOutageLimitMs, is given up
+// once no probe of it is under way.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +49,9 @@ public:
     State StateOf(Place place) const { return places_[Index(place)].state; }
 
     // A failed attempt of the entry tells of the place; `fromOneUrl`: it tells of the place from
-    // one URL too (it found no server at all, the folder took no file, or it is the host's last
-    // URL); `conclusive`: the failure alone shows the place out (a host that never answered).
-    // Returns whether an outage began.
+    // one URL too (it found no server at all, the folder took no file, or the host is in
+    // maintenance); `conclusive`: the failure alone shows the place out (a host that never
+    // answered). Returns whether an outage began.
     bool Failed(Place place, int entry, bool fromOneUrl, std::int64_t now, bool conclusive = false);
     // The failures in a row that tell of the place, since its last saved file.
     int InARow(Place place) const { return places_[Index(place)].inARow; }
