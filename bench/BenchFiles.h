@@ -52,6 +52,13 @@ inline void EndWithParent(QProcess& process) {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
+// Ends the program: SIGTERM, then SIGKILL where it has not ended 10 s later.
+inline void EndProcess(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(10000)) process.kill();
+    process.waitForFinished(10000);
+}
+
 // The environment of a program that the benchmark measures as an unattended run: no display, and
 // no proxy between it and the loopback servers.
 inline QProcessEnvironment UnattendedEnvironment() {

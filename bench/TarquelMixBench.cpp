@@ -46,6 +46,7 @@ using vel::bench::BenchServer;
 using vel::bench::CurlConfigEntry;
 using vel::bench::CurlParallelArguments;
 using vel::bench::CurlProgram;
+using vel::bench::EndProcess;
 using vel::bench::EndWithParent;
 using vel::bench::Figures;
 using vel::bench::Fixed;
@@ -290,10 +291,7 @@ public:
 
 private:
     void End() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000)) process_.kill();
-        process_.waitForFinished(10000);
+        if (process_.state() != QProcess::NotRunning) EndProcess(process_);
     }
 
     fs::path folder_;

@@ -88,18 +88,14 @@ RunEnd TarquelRun::Run(int count, const std::function<std::string(int)>& url, do
     if (!process.waitForStarted(10000)) Fail("Tarquel did not start");
     while (!process.waitForFinished(50)) {
         if (Interrupted()) {
-            process.terminate();
-            if (!process.waitForFinished(10000)) process.kill();
-            process.waitForFinished(10000);
+            EndProcess(process);
             Fail("the benchmark was interrupted by a signal");
         }
         const double now = static_cast<double>(clock.elapsed()) / 1000.0;
         if (now >= capSeconds && !end.capped) {
             end.capped = true;
             end.seconds = now;
-            process.terminate();
-            if (!process.waitForFinished(10000)) process.kill();
-            process.waitForFinished(10000);
+            EndProcess(process);
             break;
         }
         if (watch) watch(now);
